@@ -1,0 +1,6 @@
+#include "FailureReporter.h"
+
+std::string failureBoxText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
