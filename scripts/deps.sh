@@ -32,19 +32,24 @@ build_program() {
   fi
 }
 
-# Starts Xvfb on a free display and exports DISPLAY; the caller kills $XVFB_PID.
+# Starts Xvfb on a free display and exports DISPLAY; the caller kills $XVFB_PID. Xvfb picks the
+# display itself (-displayfd), so test runs started side by side never share one.
 start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X${n}-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 1 50); do
-      xdpyinfo -display ":$n" >/dev/null 2>&1 && { export DISPLAY=":$n"; return 0; }
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null
+  local out
+  out="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 1 100); do
+    if grep -q '^[0-9][0-9]*$' "$out" 2>/dev/null; then
+      export DISPLAY=":$(head -n1 "$out")"
+      rm -f "$out"
+      return 0
+    fi
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
+  rm -f "$out"
+  kill "$XVFB_PID" 2>/dev/null
   echo "Could not start a virtual display (Xvfb)." >&2
   return 1
 }
