@@ -174,14 +174,16 @@ save_hive() { cp -p "$HIVE" "$S/hive.before"; }
 
 # ---------------------------------------------------------------- the program
 # start_app: starts the built program in the sandbox (as RUN_AS when set), from the sandbox as
-# working folder, so that nothing depends on starting it from its own folder.
+# working folder, so that nothing depends on starting it from its own folder. APP_COMMAND, when
+# set, is the command line to start instead, looked up in APP_PATH (default: the caller's PATH).
 start_app() {
-  local as=()
+  local as=() command=("$BUILD/molvane")
   if [ -n "${RUN_AS:-}" ]; then
     as=(setpriv --reuid="$RUN_AS" --regid="$(id -g "$RUN_AS")" --clear-groups)
   fi
+  [ -n "${APP_COMMAND+set}" ] && command=("${APP_COMMAND[@]}")
   (cd "$S" && exec "${as[@]}" env HOME="$HOME_DIR" XDG_CONFIG_HOME="$CONFIG_DIR" \
-    XDG_RUNTIME_DIR="$S/run" PATH="$S/bin:$PATH" "$BUILD/molvane") >>"$APP_OUT" 2>&1 &
+    XDG_RUNTIME_DIR="$S/run" PATH="$S/bin:${APP_PATH:-$PATH}" "${command[@]}") >>"$APP_OUT" 2>&1 &
   APP_PID=$!
   MAIN="" BOX="" DIALOG=""
 }
