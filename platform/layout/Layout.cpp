@@ -118,6 +118,8 @@ Layout parseLayout(std::string_view text) {
       continue;
     }
     auto fields = splitFields(line, lineNo);
+    // Form feeds, vertical tabs and lone CRs separate fields but do not make a blank line.
+    if (fields.empty()) fail(lineNo, "a line of control characters only");
     const std::string& what = fields[0].key;
     if (fields.size() < 2 || !fields[1].value.empty()) fail(lineNo, "expected a name after " + what);
     const std::string& name = fields[1].key;

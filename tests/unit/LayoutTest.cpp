@@ -42,6 +42,19 @@ TEST(Layout, RejectsMalformedLinesNamingTheLine) {
   for (const char* text : bad) EXPECT_THROW(parseLayout(text), std::runtime_error) << text;
 }
 
+// Characters that separate fields but are no blanks of a blank line: the line holds nothing.
+TEST(Layout, ALineOfControlCharactersFailsNamingTheLine) {
+  for (const char* line : {"\f", "\v", "\r\r", " \t\v\f "}) {
+    const std::string text = "form F\n# c\n" + std::string(line) + "\n";
+    try {
+      parseLayout(text);
+      ADD_FAILURE() << "parsed without complaint";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("layout line 3:"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(Layout, TheProgramsWindowsAreCarried) {
   EXPECT_EQ(windowLayout("Main").formClass, "TForm1");
   EXPECT_EQ(windowLayout("NewLibName").formClass, "TForm2");
