@@ -15,17 +15,25 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// What follows COM or LPT in a device name: a digit 1 to 9, or one of the superscripts
+// "\xB9" "\xB2" "\xB3" (one, two, three), which Windows counts as digits there too. The
+// superscripts are taken both as the system's 8-bit code page spells them and in UTF-8, since a
+// library folder may be carried from one system to the other.
+bool isDeviceDigit(const std::string& s) {
+  if (s.size() == 1)
+    return (s[0] >= '1' && s[0] <= '9') || s == "\xB9" || s == "\xB2" || s == "\xB3";
+  return s == "\xC2\xB9" || s == "\xC2\xB2" || s == "\xC2\xB3";
+}
+
 // Names Windows keeps for devices. They stay devices with any extension ("con.txt") and with
 // blanks before it, so only the part before the first dot, blanks trimmed, is compared.
 bool isReservedDeviceName(const std::string& base) {
   static const std::array<const char*, 4> plain = {"CON", "PRN", "AUX", "NUL"};
   for (const char* device : plain)
     if (equalsIgnoringCase(base, device)) return true;
-  if (base.size() == 4 && base[3] >= '1' && base[3] <= '9') {
-    const std::string stem = base.substr(0, 3);
-    return equalsIgnoringCase(stem, "COM") || equalsIgnoringCase(stem, "LPT");
-  }
-  return false;
+  if (base.size() < 4 || !isDeviceDigit(base.substr(3))) return false;
+  const std::string stem = base.substr(0, 3);
+  return equalsIgnoringCase(stem, "COM") || equalsIgnoringCase(stem, "LPT");
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }

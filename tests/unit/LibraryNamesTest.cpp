@@ -53,6 +53,45 @@ TEST(LibraryNames, DeviceNamesAreRefusedInAnyCaseAndWithAnyExtension) {
     EXPECT_EQ(newLibraryNameProblem(near), "") << near;
 }
 
+// Windows takes the superscripts one, two and three as the digits of COM and LPT devices. The
+// names come in the 8-bit code page's spelling and in UTF-8; both are refused as COM1 is.
+struct SuperscriptDevice {
+  const char* title;
+  std::string name;
+  std::string device;  // the part the reason names
+};
+
+class SuperscriptDeviceNames : public ::testing::TestWithParam<SuperscriptDevice> {};
+
+TEST_P(SuperscriptDeviceNames, AreRefusedWithTheReasonOfCom1) {
+  const SuperscriptDevice& c = GetParam();
+  EXPECT_EQ(newLibraryNameProblem(c.name),
+            "\"" + c.name + "\" cannot be a library name: Windows keeps the name \"" + c.device +
+                "\" for a device.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SuperscriptDeviceNames,
+    ::testing::Values(SuperscriptDevice{"Com1Utf8", "COM\xC2\xB9", "COM\xC2\xB9"},
+                      SuperscriptDevice{"Com2Utf8", "COM\xC2\xB2", "COM\xC2\xB2"},
+                      SuperscriptDevice{"Com3Utf8", "COM\xC2\xB3", "COM\xC2\xB3"},
+                      SuperscriptDevice{"Lpt1Utf8", "LPT\xC2\xB9", "LPT\xC2\xB9"},
+                      SuperscriptDevice{"Lpt2Utf8", "LPT\xC2\xB2", "LPT\xC2\xB2"},
+                      SuperscriptDevice{"Lpt3Utf8", "LPT\xC2\xB3", "LPT\xC2\xB3"},
+                      SuperscriptDevice{"Com1EightBit", "COM\xB9", "COM\xB9"},
+                      SuperscriptDevice{"Lpt3EightBit", "LPT\xB3", "LPT\xB3"},
+                      SuperscriptDevice{"LowerCaseWithExtension", "com\xC2\xB2.txt", "com\xC2\xB2"},
+                      SuperscriptDevice{"BlanksBeforeExtension", "lpt\xB9 .a", "lpt\xB9"}),
+    [](const auto& test) { return std::string(test.param.title); });
+
+TEST(LibraryNames, OtherSuperscriptsAndLookAlikesAreNoDevices) {
+  // Superscript zero and four, the acute accent beside the superscripts in both code pages, a
+  // superscript after a further character.
+  for (const char* name : {"COM\xE2\x81\xB0", "COM\xE2\x81\xB4", "COM\xC2\xB4", "COM\xB4",
+                           "COM\xC2\xB9\xC2\xB9", "COMx\xC2\xB9", "COM\xC2"})
+    EXPECT_EQ(newLibraryNameProblem(name).find("for a device"), std::string::npos) << name;
+}
+
 TEST(LibraryNames, PathLimitsHoldAtTheirBoundaries) {
   const std::string name = "Rock";
   auto folderOf = [](std::size_t length) { return std::string(length, 'f'); };
