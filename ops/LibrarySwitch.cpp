@@ -19,6 +19,25 @@ const char* const kNotUndone =
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// A name from a journal as a message can show it: control characters, the zero byte among them,
+// spelled out.
+std::string shown(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) {
+      out += c;
+      continue;
+    }
+    static const char* const digits = "0123456789ABCDEF";
+    out += "<0x";
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+    out += '>';
+  }
+  return out + "\"";
+}
+
 std::string in(const std::string& folder, const std::string& name) {
   return Locations::inFolder(folder, name);
 }
@@ -82,6 +101,34 @@ std::vector<std::string> split(const std::string& text, char separator) {
 bool isTemporaryName(const std::string& name) {
   return name.rfind(fs::kTemporaryPrefix, 0) == 0 && name.size() > 9 &&
          name.find_first_of("\\/") == std::string::npos;
+}
+
+// The stem a switch gives its temporaries: the prefix, its token and the entry's number.
+bool isTemporaryStem(const std::string& stem) {
+  const std::string prefix = fs::kTemporaryPrefix;
+  if (stem.size() < prefix.size() + 18 || stem.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string token = stem.substr(prefix.size(), 16);
+  const std::string number = stem.substr(prefix.size() + 17);
+  return token.find_first_not_of("0123456789abcdef") == std::string::npos &&
+         stem[prefix.size() + 16] == '-' && !number.empty() && number.size() <= 9 &&
+         number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The temporary and the backup of one entry, as a switch names them: the same stem, ".new" and
+// ".old".
+bool areOurTemporaries(const std::string& temporary, const std::string& backup) {
+  const std::size_t n = temporary.size();
+  return n > 4 && backup.size() == n && temporary.compare(n - 4, 4, ".new") == 0 &&
+         backup.compare(n - 4, 4, ".old") == 0 &&
+         temporary.compare(0, n - 4, backup, 0, n - 4) == 0 &&
+         isTemporaryStem(temporary.substr(0, n - 4));
+}
+
+// A name that stays inside its folder on every system: no separator of either kind, no zero
+// byte, and not made of dots and blanks only ("..", and the names Windows trims to it).
+bool isPlainName(const std::string& name) {
+  return !name.empty() && name.find_first_of(std::string("\\/\0", 3)) == std::string::npos &&
+         name.find_first_not_of(". ") != std::string::npos;
 }
 
 std::string replaceFailure(const LibrarySwitch::Staged& s, const fs::Result& r) {
@@ -329,6 +376,12 @@ void LibrarySwitch::recover(const std::string& musicFolder) {
       throw SwitchFailure(failed + quoted(journalFile) +
                           " is not a record that Molvane wrote; the folders were left as they "
                           "are");
+    // A journal sends renames and deletions where it says: it is followed only while every
+    // entry stays in the folders a switch changes.
+    if (const std::string stray = strayEntry(journal, musicFolder, journalFile); !stray.empty())
+      throw SwitchFailure(failed + stray +
+                          ". No file was touched and the record was left where it is; remove it "
+                          "once the libraries' files are as they should be");
     if (journal.undo) {
       if (!undoAll(journal.entries))
         throw SwitchFailure(failed + "its files could not be put back" + retry);
@@ -358,6 +411,33 @@ void LibrarySwitch::sweep(const std::string& musicFolder) {
       files_.removeFile(in(folder, e.name));
     }
   }
+}
+
+std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string& musicFolder,
+                                      const std::string& journalFile) {
+  const std::string iTunes = Locations::iTunesFolder(musicFolder);
+  const std::string root = Locations::librariesRoot(musicFolder);
+  // The header and the mode take lines 1 and 2, the library line 3, the entries follow.
+  auto at = [&](std::size_t line) {
+    return "line " + std::to_string(line) + " of " + quoted(journalFile) + " names ";
+  };
+  if (!isPlainName(journal.library))
+    return at(3) + "the library " + shown(journal.library) + ", which is no folder name";
+  for (std::size_t i = 0; i < journal.entries.size(); ++i) {
+    const Staged& s = journal.entries[i];
+    const std::string& folder = s.copy.folder;
+    const bool libraryFolder =
+        Locations::folderOf(folder) == root && isPlainName(folder.substr(root.size() + 1));
+    if (folder != iTunes && !libraryFolder)
+      return at(i + 4) + "the folder " + shown(folder) +
+             ", which is neither the iTunes folder nor a library folder in " + quoted(root);
+    if (!isPlainName(s.copy.name))
+      return at(i + 4) + "the file " + shown(s.copy.name) + ", which is no plain file name";
+    if (!areOurTemporaries(s.temporary, s.backup))
+      return at(i + 4) + "the temporary files " + shown(s.temporary) + " and " + shown(s.backup) +
+             ", which are not Molvane's";
+  }
+  return {};
 }
 
 std::string LibrarySwitch::encode(const Journal& journal) {

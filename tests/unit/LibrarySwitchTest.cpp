@@ -24,6 +24,7 @@ using SystemFileSystem = PosixFileSystem;
 #endif
 
 namespace stdfs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -543,6 +544,111 @@ TEST_F(LibrarySwitchTest, AJournalThatCannotBeUnderstoodIsLeftAlone) {
     EXPECT_TRUE(snapshot(t.scene.music) == before);
     EXPECT_EQ(t.scene.storedName, "Lib A");
   }
+}
+
+// Records that would send recovery outside the folders a switch changes. Each entry is undone
+// as a file the switch made (no target before, temporary gone): followed, it deletes its target.
+// "<music>" and "<outside>" stand for the music folder and a folder beside it.
+struct StrayJournal {
+  const char* title;
+  std::string folder, name;
+  int line;           // the line the message names
+  std::string found;  // what the message quotes from it
+  std::string library = "Lib A";
+  std::string temporary = ".molvane-0123456789abcdef-1.new";
+  std::string backup = ".molvane-0123456789abcdef-1.old";
+};
+
+const StrayJournal kStrayJournals[] = {
+    {"FolderOutsideTheMusicFolder", "<outside>", "victim.txt", 5, "<outside>"},
+    {"AnotherMusicFoldersITunes", "<outside>\\iTunes", "victim.txt", 5, "<outside>\\iTunes"},
+    {"TheLibrariesRoot", "<music>\\Molvane", "victim.txt", 5, "<music>\\Molvane"},
+    {"AboveTheLibrariesRoot", "<music>\\Molvane\\..", "victim.txt", 5, "<music>\\Molvane\\.."},
+    {"DotDotsAfterALibrary", "<music>\\Molvane\\Lib A\\..\\..\\..\\Outside", "victim.txt", 5,
+     "<music>\\Molvane\\Lib A\\..\\..\\..\\Outside"},
+    {"BelowALibraryFolder", "<music>\\Molvane\\Lib A\\deeper", "victim.txt", 5,
+     "<music>\\Molvane\\Lib A\\deeper"},
+    {"NameWithBackslashes", "<music>\\iTunes", "..\\..\\Outside\\victim.txt", 5,
+     "..\\..\\Outside\\victim.txt"},
+    {"NameWithSlashes", "<music>\\iTunes", "../../Outside/victim.txt", 5,
+     "../../Outside/victim.txt"},
+    {"NameDotDot", "<music>\\Molvane\\Lib A", "..", 5, ".."},
+    {"NameWithAZeroByte", "<music>\\iTunes", "victim.txt\0.mp3"s, 5, "victim.txt<0x00>.mp3"},
+    {"TemporaryNotOfASwitch", "<music>\\iTunes", "victim.txt", 5, ".molvane-victim.new", "Lib A",
+     ".molvane-victim.new", ".molvane-victim.old"},
+    {"TemporaryAndBackupOfTwoEntries", "<music>\\iTunes", "victim.txt", 5,
+     ".molvane-0123456789abcdef-7.old", "Lib A", ".molvane-0123456789abcdef-1.new",
+     ".molvane-0123456789abcdef-7.old"},
+    {"LibraryOutsideTheRoot", "<music>\\iTunes", "victim.txt", 3, "..\\Outside", "..\\Outside"},
+};
+
+class StrayJournalTest : public LibrarySwitchTest,
+                         public ::testing::WithParamInterface<StrayJournal> {};
+
+std::string placed(std::string text, const std::string& music, const std::string& outside) {
+  for (const auto& [mark, path] : {std::pair{"<music>", music}, std::pair{"<outside>", outside}})
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+      text.replace(at, std::string(mark).size(), path);
+  return text;
+}
+
+TEST_P(StrayJournalTest, IsRefusedWholeTouchingNothing) {
+  const StrayJournal& c = GetParam();
+  Attempt t(next());
+  const stdfs::path outside = t.folder / "Outside";
+  const std::string music = toProgramPath(t.scene.music);
+  for (const stdfs::path& folder : {outside, outside / "iTunes", t.scene.music, t.scene.root,
+                                    t.scene.root / "Lib A" / "deeper", t.scene.iTunes}) {
+    stdfs::create_directories(folder);
+    t.scene.file(folder / "victim.txt", "victim");
+  }
+  // A sound entry first: refusing the record whole leaves it undone too.
+  const std::string journal = LibrarySwitch::journalPath(music);
+  const std::string text =
+      placed("Molvane switch journal 1\nmode undo\nlibrary " + c.library +
+                 "\ncopy <music>\\iTunes\tCover.jpg\t.molvane-0123456789abcdef-0.new\t"
+                 ".molvane-0123456789abcdef-0.old\t0\ncopy " +
+                 c.folder + "\t" + c.name + "\t" + c.temporary + "\t" + c.backup + "\t0\nend\n",
+             music, toProgramPath(outside));
+  ASSERT_TRUE(disk.writeFile(journal, text));
+  const Snapshot before = snapshot(t.folder);
+
+  std::string message;
+  try {
+    LibrarySwitch(disk, t.scene.store()).recover(music);
+  } catch (const SwitchFailure& e) {
+    message = e.what();
+  }
+  EXPECT_TRUE(snapshot(t.folder) == before) << differences(snapshot(t.folder), before);
+  EXPECT_EQ(t.scene.storedName, "Lib A");
+  const std::string where = "line " + std::to_string(c.line) + " of \"" + journal + "\"";
+  EXPECT_NE(message.find(where), std::string::npos) << message;
+  const std::string found = '"' + placed(c.found, music, toProgramPath(outside)) + '"';
+  EXPECT_NE(message.find(found), std::string::npos) << message;
+  EXPECT_NE(message.find("No file was touched"), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, StrayJournalTest, ::testing::ValuesIn(kStrayJournals),
+                         [](const auto& test) { return std::string(test.param.title); });
+
+// The records above differ from a sound one only where the message says: the same record within
+// the folders is followed.
+TEST_F(LibrarySwitchTest, ASoundRecordOfTheSameShapeIsFollowed) {
+  Attempt t(next());
+  const std::string music = toProgramPath(t.scene.music);
+  t.scene.file(t.scene.iTunes / "victim.txt", "made by the switch");
+  t.scene.file(t.scene.root / "Lib A" / "victim.txt", "made by the switch");
+  ASSERT_TRUE(disk.writeFile(LibrarySwitch::journalPath(music),
+                             "Molvane switch journal 1\nmode undo\nlibrary Lib A\ncopy " + music +
+                                 "\\iTunes\tvictim.txt\t.molvane-0123456789abcdef-0.new\t"
+                                 ".molvane-0123456789abcdef-0.old\t0\ncopy " +
+                                 music +
+                                 "\\Molvane\\Lib A\tvictim.txt\t.molvane-0123456789abcdef-1.new\t"
+                                 ".molvane-0123456789abcdef-1.old\t0\nend\n"));
+  LibrarySwitch(disk, t.scene.store()).recover(music);
+  EXPECT_FALSE(stdfs::exists(t.scene.iTunes / "victim.txt"));
+  EXPECT_FALSE(stdfs::exists(t.scene.root / "Lib A" / "victim.txt"));
+  EXPECT_FALSE(disk.exists(LibrarySwitch::journalPath(music)));
 }
 
 // Real faults of the real file system: the user's files are intact and the message says what
