@@ -90,6 +90,11 @@ public:
   virtual Result readFile(const std::string& path, std::string& data) = 0;
   // Size of a file in bytes, 0 when it cannot be read.
   virtual std::uint64_t fileSize(const std::string& path) = 0;
+
+  // The path of an existing file or folder as the system resolves it: links followed, short
+  // 8.3 names made long, the case of the names as stored. A path the system cannot resolve (a
+  // missing one) comes back unchanged.
+  virtual std::string resolvedPath(const std::string& path) { return path; }
 };
 
 }  // namespace fs

@@ -276,6 +276,12 @@ std::string PosixFileSystem::nativePath(const std::string& path) {
   return native;
 }
 
+std::string PosixFileSystem::programPath(const std::string& native) {
+  std::string path = native;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
 std::vector<fs::DirEntry> PosixFileSystem::findEntries(const std::string& searchPath) {
   // The search path ends in a mask ("*.*"), which here matches everything.
   const std::string folder = parentOf(nativePath(searchPath));

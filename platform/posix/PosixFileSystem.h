@@ -33,4 +33,6 @@ public:
 
   // "\" separators to "/".
   static std::string nativePath(const std::string& path);
+  // "/" separators to "\", for paths the system names (a home folder, the desktop's folders).
+  static std::string programPath(const std::string& native);
 };

@@ -1,14 +1,24 @@
 // What an installer does before Molvane first starts: when the settings key is missing, make it
-// with its first values, and make the folder of the first library. An existing key or folder is
-// never touched.
+// with its first values, and make the folder of the first library in the music folder that
+// Molvane will use. An existing key or folder is never touched.
+//   molvane-setup <hive-folder> <home-folder>    the installer's duty
+//   molvane-setup --music-folder <home-folder>   prints the music folder Molvane uses
+// The home folder stands for $HOME; the desktop's folders are read from $XDG_CONFIG_HOME (or the
+// home folder's .config), as the program reads them.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "Locations.h"
+#include "MusicFolderChoice.h"
+#include "TRegistry.h"
+#include "posix/PosixFileSystem.h"
+#include "posix/XdgUserDirs.h"
 #include "registry/FileHiveRegistry.h"
 
 namespace {
@@ -27,13 +37,44 @@ HiveFormat::Value dword(const std::string& name, std::uint32_t value) {
   return {name, reg::kDword, bytes};
 }
 
+std::string configHome(const std::string& home) {
+  const char* value = std::getenv("XDG_CONFIG_HOME");
+  return value && *value ? value : home + "/.config";
+}
+
+// The music folder exactly as the program decides it: the folder built from the per-user values
+// that the hive backend makes up from the home folder, then the desktop's Music folder.
+MusicFolderChoice musicFolder(reg::Backend& registry, const std::string& home,
+                              fs::FileSystem& files) {
+  TRegistry reg(registry);
+  reg.OpenKey(Locations::kVolatileEnvironment);
+  const std::string written =
+      Locations::musicFolder(reg.ReadString("HOMEDRIVE"), reg.ReadString("HOMEPATH"));
+  const std::string desktop = XdgUserDirs::musicFolder(home, configHome(home));
+  return chooseMusicFolder(
+      {written, desktop.empty() ? std::string() : PosixFileSystem::programPath(desktop)}, files);
+}
+
+int usage() {
+  std::cerr << "usage: molvane-setup <hive-folder> <home-folder>\n"
+               "       molvane-setup --music-folder <home-folder>\n";
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: molvane-setup <hive-folder> <home-folder>\n";
-    return 2;
+  if (argc != 3) return usage();
+  PosixFileSystem files;
+
+  if (std::string(argv[1]) == "--music-folder") {
+    const std::string home = argv[2];
+    std::ostringstream quiet;
+    FileHiveRegistry registry(configHome(home) + "/molvane/registry", home, quiet);
+    std::cout << PosixFileSystem::nativePath(musicFolder(registry, home, files).folder) << "\n";
+    return 0;
   }
+
   const std::string hiveFolder = argv[1];
   const std::string home = argv[2];
   FileHiveRegistry registry(hiveFolder, home);
@@ -46,8 +87,9 @@ int main(int argc, char** argv) {
   }
 
   // The folders come first: the key is what marks the duty as done.
-  const std::filesystem::path library = std::filesystem::path(home) / "My Documents" /
-                                        "My Music" / "Molvane" / kFirstLibrary;
+  const std::string music = musicFolder(registry, home, files).folder;
+  const std::filesystem::path library =
+      PosixFileSystem::nativePath(Locations::libraryFolder(music, kFirstLibrary));
   std::error_code ec;
   std::filesystem::create_directories(library, ec);
   if (ec) {

@@ -114,7 +114,8 @@ EOF
 
 # What the installer does: the settings key with its first values and the folder of "Lib 1".
 install_settings() {
-  "$BUILD/molvane-setup" "$HIVE_DIR" "$HOME_DIR" >/dev/null || fail "molvane-setup failed"
+  XDG_CONFIG_HOME="$CONFIG_DIR" "$BUILD/molvane-setup" "$HIVE_DIR" "$HOME_DIR" >/dev/null ||
+    fail "molvane-setup failed"
 }
 
 # put FILE TEXT: a file holding one line of text.

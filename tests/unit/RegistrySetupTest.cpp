@@ -31,18 +31,35 @@ fsys::path setupTool() {
   return fsys::read_symlink("/proc/self/exe").parent_path() / "molvane-setup";
 }
 
-// Runs the tool with the arguments and answers its exit status (-1 when it did not exit).
-int runSetup(const std::vector<std::string>& args) {
+// Runs the tool with the arguments in the environment given (nothing else of the test's own)
+// and answers its exit status (-1 when it did not exit); what it prints goes to *out.
+int runSetup(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+             std::string* out = nullptr) {
   const std::string tool = setupTool().string();
   std::vector<char*> argv{const_cast<char*>(tool.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    ::execv(tool.c_str(), argv.data());
+    ::dup2(pipeFds[1], 1);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    ::execve(tool.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
+  ::close(pipeFds[1]);
+  std::string printed;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    printed.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  if (out) *out = printed;
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
@@ -54,7 +71,16 @@ protected:
     ASSERT_TRUE(fsys::exists(setupTool())) << setupTool() << " is not built";
     fsys::create_directories(home_);
   }
-  int run() { return runSetup({folder_.string(), home_.string()}); }
+  int run() { return runSetup({folder_.string(), home_.string()}, environment()); }
+  // The desktop's folders are read from a configuration folder of the test's own.
+  std::vector<std::string> environment() const {
+    return {"XDG_CONFIG_HOME=" + (dir_.path() / "config").string()};
+  }
+  std::string printedMusicFolder() {
+    std::string out;
+    EXPECT_EQ(runSetup({"--music-folder", home_.string()}, environment(), &out), 0);
+    return out;
+  }
   fsys::path hive() const { return folder_ / "HKEY_LOCAL_MACHINE.reg"; }
   fsys::path library() const { return home_ / "My Documents" / "My Music" / "Molvane" / "Lib 1"; }
   const HiveFormat::Value* value(const HiveFormat::Hive& h, const char* name) const {
@@ -139,6 +165,42 @@ TEST_F(InstallerDuty, UnparsableHiveIsNotOverwritten) {
   writeText(hive(), broken);
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(readText(hive()), broken);
+}
+
+TEST_F(InstallerDuty, MakesTheFirstLibraryWhereTheDesktopsMusicFolderHoldsITunes) {
+  fsys::create_directories(home_ / "Music" / "iTunes");
+  ASSERT_EQ(run(), 0);
+  EXPECT_TRUE(fsys::is_directory(home_ / "Music" / "Molvane" / "Lib 1"));
+  EXPECT_FALSE(fsys::exists(home_ / "My Documents"));
+}
+
+TEST_F(InstallerDuty, ReadsTheDesktopsMusicFolderFromTheConfigurationFolder) {
+  fsys::create_directories(dir_.path() / "config");
+  writeText(dir_.path() / "config" / "user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
+  fsys::create_directories(home_ / "Musik" / "iTunes");
+  fsys::create_directories(home_ / "Music" / "iTunes");
+  ASSERT_EQ(run(), 0);
+  EXPECT_TRUE(fsys::is_directory(home_ / "Musik" / "Molvane" / "Lib 1"));
+  EXPECT_FALSE(fsys::exists(home_ / "Music" / "Molvane"));
+}
+
+TEST_F(InstallerDuty, KeepsTheWrittenMusicFolderWhenItHoldsITunes) {
+  fsys::create_directories(home_ / "My Documents" / "My Music" / "iTunes");
+  fsys::create_directories(home_ / "Music" / "iTunes");
+  ASSERT_EQ(run(), 0);
+  EXPECT_TRUE(fsys::is_directory(library()));
+  EXPECT_FALSE(fsys::exists(home_ / "Music" / "Molvane"));
+}
+
+TEST_F(InstallerDuty, PrintsTheMusicFolderItWouldUse) {
+  EXPECT_EQ(printedMusicFolder(), (home_ / "My Documents" / "My Music").string() + "\n");
+  fsys::create_directories(home_ / "Music" / "Molvane");
+  EXPECT_EQ(printedMusicFolder(), (home_ / "Music").string() + "\n");
+  fsys::create_directories(home_ / "My Documents" / "My Music" / "iTunes");
+  EXPECT_EQ(printedMusicFolder(), (home_ / "My Documents" / "My Music").string() + "\n");
+  // It only looks: nothing is made.
+  EXPECT_FALSE(fsys::exists(dir_.path() / "config"));
+  EXPECT_FALSE(fsys::exists(home_ / "My Documents" / "My Music" / "Molvane"));
 }
 
 TEST_F(InstallerDuty, WrongArgumentsAreRefused) {
