@@ -40,23 +40,21 @@ wine_music_folder() {
   "$WINE" winepath -u "$drive$path\\My Documents\\My Music" 2>/dev/null | tr -d '\r'
 }
 
-# The installer's duty: the folder of the first library, then the settings key with its first
-# values, imported with regedit. An existing key is left as it is.
-wine_install_settings() {
-  local music
-  music="$(wine_music_folder)"
-  [ -n "$music" ] || { echo "Wine gives no music folder." >&2; return 1; }
-  mkdir -p "$music/Molvane/Lib 1"
-  if "$WINE" reg query 'HKLM\Software\Zarnet\Molvane' >/dev/null 2>&1; then return 0; fi
-  local file="$WINEPREFIX/molvane-settings.reg"
-  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-    '[HKEY_LOCAL_MACHINE\Software\Zarnet\Molvane]' \
-    '"Library Name"="Lib 1"' \
-    '"First Use"=dword:00000000' \
-    '"Overwrite Library"=dword:00000001' \
-    '"Copy Content"=dword:00000000' >"$file"
-  "$WINE" regedit "$(WINEDEBUG=-all "$WINE" winepath -w "$file" | tr -d '\r')"
-  rm -f "$file"
-  "$WINE" reg query 'HKLM\Software\Zarnet\Molvane' >/dev/null 2>&1 ||
-    { echo "regedit did not make the settings key." >&2; return 1; }
+# Molvane Setup as the cross build makes it (cmake --build <dir> --target installer).
+wine_setup_file() { # build-dir
+  ls "$1"/Molvane-*-Setup.exe 2>/dev/null | head -n1
+}
+
+# Where Molvane Setup puts the program by default, as a Linux path.
+wine_program_folder() {
+  "$WINE" winepath -u 'C:\Program Files\Zarnet\Molvane' 2>/dev/null | tr -d '\r'
+}
+
+# Installs Molvane with Molvane Setup, silently, as a Windows user would: the program in Program
+# Files, the settings key and its rights, the first library. Further arguments go to the
+# installer (such as /D=<folder>, which must come last). Answers the installer's exit code.
+wine_install_molvane() { # setup-file [arguments]
+  local setup="$1"
+  shift
+  "$WINE" "$setup" /S "$@" >/dev/null 2>&1
 }

@@ -1,0 +1,204 @@
+// The part of the installer's duty that needs Molvane's own code, run by Molvane Setup
+// (installer/Molvane.nsi) so that the installer and the program always agree on it:
+//   molvane-setup libraries   makes the libraries root and the first library, "Lib 1", in the
+//                             music folder that Molvane itself uses, for the user who runs it
+//   molvane-setup running     exit code 0 when Molvane.exe runs, 1 when it does not
+//   molvane-setup target DIR  whether Molvane can be installed in DIR: exit code 0 when it can,
+//                             3 when DIR is not a full folder path, 4 when it cannot be written
+//                             (the folders and the file it tries with are removed again)
+// A failure is printed and ends with exit code 1 (nothing it made is left behind); a wrong
+// command line ends with 2.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "Locations.h"
+#include "MusicFolderChoice.h"
+#include "TRegistry.h"
+#include "win32/Win32FileSystem.h"
+#include "win32/Win32ProcessProbe.h"
+#include "win32/Win32Registry.h"
+
+namespace {
+
+const char* const kFirstLibrary = "Lib 1";
+const char* const kProgram = "Molvane.exe";
+
+// The music folder as Molvane decides it, from the folder built from "HOMEDRIVE" and
+// "HOMEPATH" the way its start-up builds it.
+std::string musicFolder(reg::Backend& registry, fs::FileSystem& files) {
+  TRegistry reg(registry);
+  reg.SetRootKey(reg::kCurrentUser);
+  reg.OpenKey(Locations::kVolatileEnvironment);
+  const std::string drive = reg.ReadString("HOMEDRIVE");
+  const std::string path = reg.ReadString("HOMEPATH");
+  return chooseMusicFolder({Locations::musicFolder(drive, path)}, files).folder;
+}
+
+// Makes the folder and every missing folder above it. On failure removes what it made and
+// answers the system's reason.
+std::string makeFolders(fs::FileSystem& files, const std::string& folder) {
+  std::vector<std::string> missing;
+  for (std::string at = folder; !at.empty() && !files.exists(at); at = Locations::folderOf(at))
+    missing.push_back(at);
+  // missing runs from the folder itself up to the highest missing one: make them top down.
+  for (std::size_t i = missing.size(); i-- > 0;) {
+    const fs::Result made = files.createDirectory(missing[i]);
+    if (!made) {
+      for (std::size_t j = i + 1; j < missing.size(); ++j) files.removeDirectory(missing[j]);
+      return "cannot make the folder \"" + missing[i] + "\": " + made.reason;
+    }
+  }
+  if (!files.isDirectory(folder)) return "\"" + folder + "\" is not a folder";
+  return {};
+}
+
+// The system's words for an error code, in the system code page.
+std::string systemMessage(DWORD code) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length ? std::string(text, length) : "error " + std::to_string(code);
+  LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.'))
+    message.pop_back();
+  return message;
+}
+
+std::string narrow(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? size : 1, '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
+  out.resize(out.size() - 1);
+  return out;
+}
+
+// Why the text is not a full folder path: a drive letter, ":\" and a folder, or a network path
+// "\\server\share"; and no character that Windows does not allow in a name. Empty when it is.
+std::string notAFolderPath(const std::wstring& folder) {
+  const std::string example = " (a full path such as C:\\Program Files\\Zarnet\\Molvane)";
+  std::size_t namesFrom = 0;
+  if (folder.size() > 2 && folder[0] == L'\\' && folder[1] == L'\\') {
+    const std::size_t share = folder.find(L'\\', 2);
+    if (share == std::wstring::npos || share == 2 || share + 1 >= folder.size())
+      return "this is not a complete network path" + example;
+    namesFrom = 2;
+  } else {
+    const wchar_t drive = folder.empty() ? 0 : folder[0];
+    const bool letter = (drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z');
+    if (!letter || folder.size() < 3 || folder[1] != L':' || folder[2] != L'\\')
+      return "this is not a full folder path" + example;
+    if (folder.find_first_not_of(L'\\', 3) == std::wstring::npos)
+      return "this is the top of a drive, not a folder" + example;
+    namesFrom = 3;
+  }
+  for (std::size_t i = namesFrom; i < folder.size(); ++i) {
+    const wchar_t c = folder[i];
+    if (c < 32 || std::wstring(L"<>:\"|?*/").find(c) != std::wstring::npos)
+      return "a folder name cannot hold the character " +
+             (c < 32 ? std::string("of code ") + std::to_string(c) : "\"" + narrow(std::wstring(1, c)) + "\"");
+  }
+  return {};
+}
+
+// Why nothing can be written in the folder; empty when a file could be made in it. The folders
+// made on the way and the file are removed again.
+std::string notWritable(std::wstring folder) {
+  while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  std::vector<std::wstring> missing;
+  std::wstring at = folder;
+  while (true) {
+    const DWORD attributes = GetFileAttributesW(at.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "\"" + narrow(at) + "\" is a file, not a folder";
+      break;
+    }
+    const std::size_t cut = at.find_last_of(L'\\');
+    const bool driveRoot = at.size() == 3 && at[1] == L':';
+    if (driveRoot || cut == std::wstring::npos || cut <= 2 || at.find(L'\\', 2) == cut)
+      return "\"" + narrow(at) + "\" cannot be reached: " + systemMessage(GetLastError());
+    missing.push_back(at);
+    at.erase(cut);
+    if (at.size() == 2 && at[1] == L':') at += L'\\';  // the drive's root
+  }
+  std::string why;
+  std::size_t made = 0;
+  for (std::size_t i = missing.size(); i-- > 0;) {
+    if (!CreateDirectoryW(missing[i].c_str(), nullptr)) {
+      why = "cannot make the folder \"" + narrow(missing[i]) + "\": " + systemMessage(GetLastError());
+      break;
+    }
+    ++made;
+  }
+  if (why.empty()) {
+    const std::wstring probe = folder + L"\\.molvane-setup-probe";
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+      why = "cannot write in it: " + systemMessage(GetLastError());
+    else
+      CloseHandle(file);
+  }
+  // Made top down, removed bottom up.
+  for (std::size_t i = missing.size() - made; i < missing.size(); ++i)
+    RemoveDirectoryW(missing[i].c_str());
+  return why;
+}
+
+int checkTarget(const std::wstring& folder) {
+  std::string why = notAFolderPath(folder);
+  if (!why.empty()) {
+    std::printf("%s.\n", why.c_str());
+    return 3;
+  }
+  why = notWritable(folder);
+  if (!why.empty()) {
+    std::printf("%s.\n", why.c_str());
+    return 4;
+  }
+  return 0;
+}
+
+int makeLibraries() {
+  Win32Registry registry;
+  Win32FileSystem files;
+  std::string music;
+  try {
+    music = musicFolder(registry, files);
+  } catch (const std::exception& e) {
+    std::printf("Cannot tell where your music folder is: %s\n", e.what());
+    return 1;
+  }
+  const std::string library = Locations::libraryFolder(music, kFirstLibrary);
+  const std::string why = makeFolders(files, library);
+  if (!why.empty()) {
+    std::printf("Molvane's libraries folder: %s\n", why.c_str());
+    return 1;
+  }
+  std::printf("%s\n", library.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  // The folder may hold any character, so the command line is read as the system keeps it.
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  const std::wstring command = argv && argc >= 2 ? argv[1] : L"";
+  if (command == L"libraries" && argc == 2) return makeLibraries();
+  if (command == L"running" && argc == 2) {
+    Win32ProcessProbe processes;
+    return processes.isRunning(kProgram) ? 0 : 1;
+  }
+  if (command == L"target" && argc == 3) return checkTarget(argv[2]);
+  std::fprintf(stderr, "usage: molvane-setup libraries | running | target <folder>\n");
+  return 2;
+}
