@@ -7,16 +7,24 @@
 #include "Pictures.h"
 
 std::vector<ArtFile> makeArt() {
-  std::vector<ArtFile> files{
-      {"help.bmp", encodeBmp24(drawHelpGlyph())},
-      {"weblink.bmp", encodeBmp24(drawWebLinkGlyph())},
-      {"indicator.bmp", encodeBmp24(drawIndicator())},
-  };
+  std::vector<ArtFile> files;
+  // The glyphs and the indicator at 96 dpi, then at 150 % and 200 % for denser screens
+  // ("help-150.bmp"), each file marked with its density.
+  for (const int percent : {100, 150, 200}) {
+    const std::string suffix = percent == 100 ? "" : "-" + std::to_string(percent);
+    const int dpi = 96 * percent / 100;
+    files.push_back({"help" + suffix + ".bmp", encodeBmp24(drawHelpGlyph(percent), dpi)});
+    files.push_back({"weblink" + suffix + ".bmp", encodeBmp24(drawWebLinkGlyph(percent), dpi)});
+    files.push_back({"indicator" + suffix + ".bmp", encodeBmp24(drawIndicator(percent), dpi)});
+  }
   // The old 8-bit images come first, then the ones with alpha, largest first.
   std::vector<IconImage> icon;
   for (const int size : {48, 32, 16}) icon.push_back({drawAppIcon(size), 8});
   for (const int size : {128, 96, 72, 64, 48, 32, 16}) icon.push_back({drawAppIcon(size), 32});
   files.push_back({"MAINICON.ico", encodeIco(icon)});
+  // The small icon at 150 % (title bar, task bar): the one size the icon above lacks there. At
+  // 200 % its 32- and 64-pixel images serve.
+  files.push_back({"MAINICON-150.ico", encodeIco({{drawAppIcon(24), 32}})});
   for (const int size : {16, 32, 48, 64, 128})
     files.push_back({"icons/molvane-" + std::to_string(size) + ".png", encodePng(drawAppIcon(size))});
   return files;

@@ -155,15 +155,15 @@ std::string storedZlib(const std::string& raw) {
 
 }  // namespace
 
-std::string encodeBmp24(const Raster& picture) {
+std::string encodeBmp24(const Raster& picture, int dpi) {
   const int stride = rowBytes(picture.width(), 24);
   const int imageBytes = stride * picture.height();
   std::string out = "BM";
   put32(out, u32(14 + 40 + imageBytes));
   put32(out, 0);  // reserved
   put32(out, 14 + 40);
-  // 3780 pixels per metre: 96 dpi, the density the layout is drawn for.
-  putInfoHeader(out, picture.width(), picture.height(), 24, imageBytes, 3780);
+  // In pixels per metre, rounded: 3780 for 96 dpi, the density the layout is drawn for.
+  putInfoHeader(out, picture.width(), picture.height(), 24, imageBytes, (dpi * 10000 + 127) / 254);
   for (int y = picture.height() - 1; y >= 0; --y) {
     const std::size_t start = out.size();
     for (int x = 0; x < picture.width(); ++x) {

@@ -7,9 +7,9 @@
 
 // File formats the program's pictures are stored in. Each returns the whole file's bytes.
 
-// An uncompressed 24-bit Windows bitmap (BITMAPINFOHEADER, BI_RGB, rows bottom-up). Alpha is
-// ignored.
-std::string encodeBmp24(const Raster& picture);
+// An uncompressed 24-bit Windows bitmap (BITMAPINFOHEADER, BI_RGB, rows bottom-up) whose header
+// gives the density it is drawn for. Alpha is ignored.
+std::string encodeBmp24(const Raster& picture, int dpi = 96);
 
 // One image of an icon file and the form it is stored in.
 struct IconImage {

@@ -88,10 +88,10 @@ Colour supersample(int x, int y, int n, Sampler sample) {
 
 // The ball is centred on the part of the glyph that the button shows (columns 1 to 24), and its
 // outline is decided per pixel so that the ground around it stays pure white (transparent).
-constexpr double kBallX = 13.0, kBallY = 13.0, kBallRadius = 11.6;
+constexpr double kBallRadius = 11.6;
 
-Colour ballShade(double dx, double dy) {
-  const double nx = dx / kBallRadius, ny = dy / kBallRadius;
+// The shade at a point of the ball, given in radii from its centre.
+Colour ballShade(double nx, double ny) {
   const double nz = root(std::max(0.0, 1 - nx * nx - ny * ny));
   const double k = lit(nx, ny, nz);
   const Colour dark = opaque(34, 38, 98), main = opaque(74, 81, 166),
@@ -118,7 +118,7 @@ bool questionMark(double x, double y) {
 
 // ---- web-link glyph ----------------------------------------------------------------------------
 
-constexpr double kRingX = 12.0, kRingY = 12.0, kRingOuter = 10.8, kRingInner = 5.0;
+constexpr double kRingCentre = 12.0, kRingOuter = 10.8, kRingInner = 5.0;
 
 // The ring's four navy bands are centred on the diagonals, each a quarter turn of 45 degrees.
 bool navyBand(double dx, double dy) {
@@ -224,23 +224,31 @@ Colour iconSample(const IconLayout& l, double x, double y, double pixel) {
 
 }  // namespace
 
-Raster drawHelpGlyph() {
-  Raster out(27, 27, rgb(255, 255, 255));
+int scaledSize(int pixels, int percent) { return (pixels * percent + 50) / 100; }
+
+Raster drawHelpGlyph(int percent) {
+  const double k = percent / 100.0;
+  // The glyph overhangs its button as at 96 dpi, the halves of the overhang rounded toward zero
+  // as the button centres it; the ball keeps to the part the button shows.
+  const int size = scaledSize(27, percent), button = scaledSize(24, percent);
+  const double centre = (size - button) / 2 + button / 2.0;
+  const double radius = kBallRadius * k;
+  Raster out(size, size, rgb(255, 255, 255));
   const Colour rimTone = opaque(28, 30, 80);
   const Colour markTone = opaque(252, 252, 255);  // white, though not the transparent pure white
   for (int y = 0; y < out.height(); ++y)
     for (int x = 0; x < out.width(); ++x) {
-      const double dx = x + 0.5 - kBallX, dy = y + 0.5 - kBallY;
+      const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
       const double distance = root(dx * dx + dy * dy);
-      if (distance > kBallRadius) continue;
-      Colour base = ballShade(dx, dy);
-      if (distance > kBallRadius - 1) base = mix(base, rimTone, 0.55);
+      if (distance > radius) continue;
+      Colour base = ballShade(dx / radius, dy / radius);
+      if (distance > radius - k) base = mix(base, rimTone, 0.55);
       // The mark and its shadow are smoothed against the ball; the ball's own edge is not, so
       // no half-white pixels fringe it on the button.
       const Colour c = supersample(x, y, 4, [&](double sx, double sy) {
-        const double mx = sx - kBallX, my = sy - kBallY;
-        if (questionMark(mx, my)) return markTone;
-        if (questionMark(mx - 0.9, my - 0.9)) return mix(base, rimTone, 0.45);
+        const double mx = sx - centre, my = sy - centre;
+        if (questionMark(mx / k, my / k)) return markTone;
+        if (questionMark((mx - 0.9 * k) / k, (my - 0.9 * k) / k)) return mix(base, rimTone, 0.45);
         return base;
       });
       out.at(x, y) = toRgba(c);
@@ -248,49 +256,56 @@ Raster drawHelpGlyph() {
   return out;
 }
 
-Raster drawWebLinkGlyph() {
-  Raster out(24, 24, rgb(255, 255, 255));
-  const double middle = (kRingOuter + kRingInner) / 2, half = (kRingOuter - kRingInner) / 2;
+Raster drawWebLinkGlyph(int percent) {
+  const double k = percent / 100.0;
+  const double centre = kRingCentre * k, outer = kRingOuter * k, inner = kRingInner * k;
+  const int size = scaledSize(24, percent);
+  Raster out(size, size, rgb(255, 255, 255));
+  const double middle = (outer + inner) / 2, half = (outer - inner) / 2;
   for (int y = 0; y < out.height(); ++y)
     for (int x = 0; x < out.width(); ++x) {
-      const double dx = x + 0.5 - kRingX, dy = y + 0.5 - kRingY;
+      const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
       const double distance = root(dx * dx + dy * dy);
-      if (distance > kRingOuter || distance < kRingInner) continue;
+      if (distance > outer || distance < inner) continue;
       // The ring is a tube: its surface turns from facing the centre to facing outwards.
       const double across = (distance - middle) / half;
       const double nz = root(std::max(0.0, 1 - across * across));
-      const double k = clamp01(lit(dx / distance * across, dy / distance * across, nz));
-      Colour navy = mix(opaque(12, 18, 56), opaque(50, 68, 148), k);
-      Colour white = mix(opaque(190, 195, 212), opaque(252, 252, 254), k);
-      if (distance > kRingOuter - 1 || distance < kRingInner + 1) {
+      const double k2 = clamp01(lit(dx / distance * across, dy / distance * across, nz));
+      Colour navy = mix(opaque(12, 18, 56), opaque(50, 68, 148), k2);
+      Colour white = mix(opaque(190, 195, 212), opaque(252, 252, 254), k2);
+      if (distance > outer - k || distance < inner + k) {
         navy = opaque(10, 14, 42);
         white = opaque(112, 120, 150);
       }
       out.at(x, y) = toRgba(supersample(x, y, 4, [&](double sx, double sy) {
-        return navyBand(sx - kRingX, sy - kRingY) ? navy : white;
+        return navyBand(sx - centre, sy - centre) ? navy : white;
       }));
     }
   return out;
 }
 
-Raster drawIndicator() {
-  Raster out(20, 17, rgb(237, 233, 227));
-  constexpr int left = 4, right = 15, top = 1, bottom = 15;
+Raster drawIndicator(int percent) {
+  // Edges at 96 dpi map to the scaled grid; the outline is one pixel per whole step of scale.
+  auto edge = [percent](int at) { return scaledSize(at, percent); };
+  Raster out(edge(20), edge(17), rgb(237, 233, 227));
+  const int left = edge(4), right = edge(16) - 1, top = edge(1), bottom = edge(16) - 1;
+  const int line = std::max(1, percent / 100);
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x) {
-      if (x == left || x == right || y == top || y == bottom) {
+      if (x < left + line || x > right - line || y < top + line || y > bottom - line) {
         out.at(x, y) = rgb(0, 127, 0);
         continue;
       }
       // The face runs from pale green at its upper left to full green at its lower right.
-      const int span = (right - left - 2) + (bottom - top - 2);
-      const int t = (x - left - 1) + (y - top - 1);
+      const int span = (right - left - 2 * line) + (bottom - top - 2 * line);
+      const int t = (x - left - line) + (y - top - line);
       auto blend = [&](int from, int to) { return (from * (span - t) + to * t + span / 2) / span; };
       out.at(x, y) = rgb(blend(168, 0), blend(255, 204), blend(160, 0));
     }
   // A small glint near the upper left corner of the glass.
-  for (const auto& [x, y] : {std::pair{6, 3}, std::pair{7, 3}, std::pair{6, 4}})
-    out.at(x, y) = rgb(224, 255, 220);
+  for (const auto& [cx, cy] : {std::pair{6, 3}, std::pair{7, 3}, std::pair{6, 4}})
+    for (int y = edge(cy); y < edge(cy + 1); ++y)
+      for (int x = edge(cx); x < edge(cx + 1); ++x) out.at(x, y) = rgb(224, 255, 220);
   return out;
 }
 

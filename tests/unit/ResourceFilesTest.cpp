@@ -69,11 +69,13 @@ struct DibHeader {
   std::int32_t width, height;
   unsigned planes, bitCount;
   std::uint32_t compression, imageSize, coloursUsed;
+  std::int32_t pixelsPerMetreX, pixelsPerMetreY;
 };
 
 DibHeader readDibHeader(std::string_view d, std::size_t at) {
   return {le32(d, at),      les32(d, at + 4),  les32(d, at + 8),  le16(d, at + 12),
-          le16(d, at + 14), le32(d, at + 16), le32(d, at + 20), le32(d, at + 32)};
+          le16(d, at + 14), le32(d, at + 16), le32(d, at + 20), le32(d, at + 32),
+          les32(d, at + 24), les32(d, at + 28)};
 }
 
 // A .bmp file: its header and its 24-bit pixels (bottom-up rows turned top-down).
@@ -252,6 +254,53 @@ std::pair<int, int> findHole(const Picture& p) {
   return {-1, -1};
 }
 
+// The icon's picture at any size: a disc with its centre hole and a green arrow pointing down and
+// to the left at it, from the upper right, or over the disc's lower right at 16 pixels.
+void expectDiscAndArrow(const Picture& p) {
+  const int s = p.width;
+  const auto [hx, hy] = findHole(p);
+  ASSERT_GE(hx, 0) << "a disc with a centre hole";
+  // Where the disc and the arrow lie, by quadrant counts and the green pixels' centroid.
+  int silver[2][2] = {{0, 0}, {0, 0}};
+  long gx = 0, gy = 0, green = 0;
+  int nearest = s * s;
+  std::vector<int> along;  // position along the down-left diagonal
+  for (int y = 0; y < s; ++y)
+    for (int x = 0; x < s; ++x) {
+      if (p.isMasked(x, y)) continue;
+      const Px c = p.at(x, y);
+      if (discSilver(c)) ++silver[2 * y / s][2 * x / s];
+      if (arrowGreen(c)) {
+        gx += x;
+        gy += y;
+        ++green;
+        nearest = std::min(nearest, (x - hx) * (x - hx) + (y - hy) * (y - hy));
+        along.push_back(y - x);
+      }
+    }
+  ASSERT_GT(green, 0) << "a green arrow";
+  const double cx = double(gx) / double(green), cy = double(gy) / double(green);
+  const int upperLeft = silver[0][0], lowerLeft = silver[1][0];
+  if (s == 16) {
+    EXPECT_GT(upperLeft, std::max({lowerLeft, silver[0][1], silver[1][1]})) << "disc in the upper left";
+    EXPECT_GT(cx, hx);
+    EXPECT_GT(cy, hy) << "arrow over the disc's lower right";
+  } else {
+    EXPECT_GT(lowerLeft, std::max({upperLeft, silver[0][1], silver[1][1]}));
+    EXPECT_GT(cx, hx);
+    EXPECT_LT(cy, hy) << "arrow coming in from the upper right";
+    EXPECT_LT(nearest, (s / 4) * (s / 4)) << "the arrow's tip reaches towards the centre";
+  }
+  // Pointing down and to the left: the widest cross-section (the back of the head) lies in
+  // the down-left half of the arrow.
+  std::map<int, int> width;
+  for (const int a : along) ++width[a];
+  const int lo = width.begin()->first, hi = width.rbegin()->first;
+  const auto widest = std::max_element(width.begin(), width.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  EXPECT_GT(2 * (widest->first - lo), hi - lo) << "widest at " << widest->first << " of " << lo << ".." << hi;
+}
+
 const std::array<std::pair<int, int>, 10> kIconImages{{
     {48, 8}, {32, 8}, {16, 8}, {128, 32}, {96, 32}, {72, 32}, {64, 32}, {48, 32}, {32, 32}, {16, 32}}};
 
@@ -259,33 +308,54 @@ const std::array<std::pair<int, int>, 10> kIconImages{{
 
 // ---- bitmaps -------------------------------------------------------------------------------------
 
-TEST(ResourceFiles, BitmapsAreUncompressed24BitBottomUpFiles) {
+// The glyphs and the indicator come drawn at 96 dpi ("help.bmp") and at 150 % and 200 %
+// ("help-150.bmp"), for denser screens. Each scale is checked alike.
+class ScaledBitmaps : public ::testing::TestWithParam<int> {
+protected:
+  int percent() const { return GetParam(); }
+  double k() const { return percent() / 100.0; }
+  // A 96-dpi length at this scale, halves rounded up.
+  int scaled(int pixels) const { return (pixels * percent() + 50) / 100; }
+  // The pixel whose centre lies nearest the scaled centre of a 96-dpi pixel.
+  int pixel(int at96) const { return static_cast<int>((at96 + 0.5) * k()); }
+  std::string file(const std::string& name) const {
+    return percent() == 100 ? name + ".bmp" : name + "-" + std::to_string(percent()) + ".bmp";
+  }
+  Picture picture(const std::string& name) const { return readBmp(embedded(file(name))).picture; }
+};
+
+TEST_P(ScaledBitmaps, AreUncompressed24BitBottomUpFilesMarkedWithTheirDensity) {
   struct Case {
     const char* name;
     int width, height;
   };
-  for (const Case& c : {Case{"help.bmp", 27, 27}, Case{"weblink.bmp", 24, 24}, Case{"indicator.bmp", 20, 17}}) {
-    SCOPED_TRACE(c.name);
-    const std::string_view d = embedded(c.name);
+  for (const Case& c : {Case{"help", 27, 27}, Case{"weblink", 24, 24}, Case{"indicator", 20, 17}}) {
+    SCOPED_TRACE(file(c.name));
+    const std::string_view d = embedded(file(c.name));
     const BmpFile f = readBmp(d);
+    const int width = scaled(c.width), height = scaled(c.height);
     EXPECT_EQ(f.fileSizeField, d.size());
     EXPECT_EQ(f.pixelOffset, 54u) << "no palette, nothing between header and pixels";
     EXPECT_EQ(f.dib.size, 40u) << "BITMAPINFOHEADER";
-    EXPECT_EQ(f.dib.width, c.width);
-    EXPECT_EQ(f.dib.height, c.height) << "positive height: rows stored bottom-up";
+    EXPECT_EQ(f.dib.width, width);
+    EXPECT_EQ(f.dib.height, height) << "positive height: rows stored bottom-up";
     EXPECT_EQ(f.dib.planes, 1u);
     EXPECT_EQ(f.dib.bitCount, 24u);
     EXPECT_EQ(f.dib.compression, 0u) << "BI_RGB";
-    const std::size_t pixelBytes = static_cast<std::size_t>(stride(c.width, 24) * c.height);
+    const std::size_t pixelBytes = static_cast<std::size_t>(stride(width, 24) * height);
     EXPECT_EQ(f.dib.imageSize, pixelBytes);
     EXPECT_EQ(d.size(), 54 + pixelBytes);
+    // 96 dpi is 3780 pixels per metre.
+    const int density = static_cast<int>(3779.53 * k() + 0.5);
+    EXPECT_EQ(f.dib.pixelsPerMetreX, density);
+    EXPECT_EQ(f.dib.pixelsPerMetreY, density);
   }
 }
 
-TEST(ResourceFiles, GlyphGroundIsWhiteForTheButtonsColourKey) {
-  for (const char* name : {"help.bmp", "weblink.bmp"}) {
-    SCOPED_TRACE(name);
-    const Picture p = readBmp(embedded(name)).picture;
+TEST_P(ScaledBitmaps, GlyphGroundIsWhiteForTheButtonsColourKey) {
+  for (const char* name : {"help", "weblink"}) {
+    SCOPED_TRACE(file(name));
+    const Picture p = picture(name);
     // The speed button takes the bottom-left pixel's colour as transparent.
     EXPECT_TRUE(p.at(0, p.height - 1).white()) << p.at(0, p.height - 1);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{p.width - 1, 0}, std::pair{p.width - 1, p.height - 1}})
@@ -293,10 +363,13 @@ TEST(ResourceFiles, GlyphGroundIsWhiteForTheButtonsColourKey) {
   }
 }
 
-TEST(ResourceFiles, HelpBallShowsWholeInItsButton) {
-  const Picture p = readBmp(embedded("help.bmp")).picture;
-  // Centred in a 24 x 24 button the glyph loses column and row 0 and columns and rows 25 and 26:
-  // those must be ground only, and the ball must use the rest.
+TEST_P(ScaledBitmaps, HelpBallShowsWholeInItsButton) {
+  const Picture p = picture("help");
+  // Centred in its button (24 x 24 at 96 dpi) the glyph loses its overhang, the halves rounded
+  // toward zero: one column and row on the left and top and two on the right and bottom at
+  // 96 dpi. The overhang must be ground only, and the ball must use the rest.
+  const int button = scaled(24);
+  const int first = (p.width - button) / 2, last = first + button - 1;
   int left = p.width, right = -1, top = p.height, bottom = -1;
   std::map<std::array<int, 3>, int> tones;
   int nearWhite = 0;
@@ -311,45 +384,49 @@ TEST(ResourceFiles, HelpBallShowsWholeInItsButton) {
       ++tones[{c.r, c.g, c.b}];
       if (std::min({c.r, c.g, c.b}) >= 240) ++nearWhite;
     }
-  EXPECT_GE(left, 1);
-  EXPECT_GE(top, 1);
-  EXPECT_LE(right, 24);
-  EXPECT_LE(bottom, 24);
-  EXPECT_LE(left, 2);
-  EXPECT_LE(top, 2);
-  EXPECT_GE(right, 23);
-  EXPECT_GE(bottom, 23);
+  EXPECT_GE(left, first);
+  EXPECT_GE(top, first);
+  EXPECT_LE(right, last);
+  EXPECT_LE(bottom, last);
+  EXPECT_LE(left, first + 1);
+  EXPECT_LE(top, first + 1);
+  EXPECT_GE(right, last - 1);
+  EXPECT_GE(bottom, last - 1);
   ASSERT_FALSE(tones.empty());
   const auto main = std::max_element(tones.begin(), tones.end(),
                                      [](const auto& a, const auto& b) { return a.second < b.second; });
   EXPECT_EQ(main->first, (std::array<int, 3>{74, 81, 166})) << "the ball's main tone";
   // The question mark: white, though not the key colour, so it does not turn transparent.
-  EXPECT_GE(nearWhite, 12);
-  EXPECT_FALSE(p.at(13, 13).white());
+  EXPECT_GE(nearWhite, 12 * k() * k());
+  EXPECT_FALSE(p.at(pixel(13), pixel(13)).white());
 }
 
-TEST(ResourceFiles, WebLinkGlyphIsALifeRingOfNavyAndWhiteSegments) {
-  const Picture p = readBmp(embedded("weblink.bmp")).picture;
-  EXPECT_TRUE(p.at(11, 11).white()) << "the ring's hole shows the button";
-  EXPECT_TRUE(p.at(12, 12).white());
+TEST_P(ScaledBitmaps, WebLinkGlyphIsALifeRingOfNavyAndWhiteSegments) {
+  const Picture p = picture("weblink");
+  EXPECT_TRUE(p.at(pixel(11), pixel(11)).white()) << "the ring's hole shows the button";
+  EXPECT_TRUE(p.at(pixel(12), pixel(12)).white());
   auto navy = [](const Px& c) { return c.b > c.r + 30 && c.brightness() < 330; };
   auto light = [](const Px& c) { return !c.white() && std::min({c.r, c.g, c.b}) >= 170; };
   // Halfway round the ring: light segments across the axes, navy ones on the diagonals.
   for (const auto& [x, y] : {std::pair{19, 11}, std::pair{4, 11}, std::pair{11, 4}, std::pair{11, 19}})
-    EXPECT_TRUE(light(p.at(x, y))) << x << "," << y << " " << p.at(x, y);
+    EXPECT_TRUE(light(p.at(pixel(x), pixel(y)))) << x << "," << y << " " << p.at(pixel(x), pixel(y));
   for (const auto& [x, y] : {std::pair{17, 17}, std::pair{6, 6}, std::pair{17, 6}, std::pair{6, 17}})
-    EXPECT_TRUE(navy(p.at(x, y))) << x << "," << y << " " << p.at(x, y);
+    EXPECT_TRUE(navy(p.at(pixel(x), pixel(y)))) << x << "," << y << " " << p.at(pixel(x), pixel(y));
 }
 
-TEST(ResourceFiles, IndicatorIsAGreenLampOnFlatGround) {
-  const Picture p = readBmp(embedded("indicator.bmp")).picture;
+TEST_P(ScaledBitmaps, IndicatorIsAGreenLampOnFlatGround) {
+  const Picture p = picture("indicator");
   const Px ground{237, 233, 227}, outline{0, 127, 0};
+  // Columns 4 to 15 and rows 1 to 15 at 96 dpi, their edges scaled; a one-pixel outline, two
+  // at 200 %.
+  const int left = scaled(4), right = scaled(16) - 1, top = scaled(1), bottom = scaled(16) - 1;
+  const int line = percent() / 100;
   int upperLeft = 0, lowerRight = 0;
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) {
       const Px c = p.at(x, y);
-      const bool lamp = x >= 4 && x <= 15 && y >= 1 && y <= 15;
-      const bool edge = lamp && (x == 4 || x == 15 || y == 1 || y == 15);
+      const bool lamp = x >= left && x <= right && y >= top && y <= bottom;
+      const bool edge = lamp && (x < left + line || x > right - line || y < top + line || y > bottom - line);
       if (!lamp) {
         EXPECT_EQ(c, ground) << x << "," << y;
       } else if (edge) {
@@ -357,14 +434,17 @@ TEST(ResourceFiles, IndicatorIsAGreenLampOnFlatGround) {
       } else {
         EXPECT_TRUE(c.g >= 180 && c.g >= c.r + 25 && c.g >= c.b + 25) << x << "," << y << " " << c;
         // Split the face along its anti-diagonal to compare the two halves.
-        const int t = (x - 5) * 12 + (y - 2) * 9;
-        if (t < 108) upperLeft += c.brightness();
-        if (t > 108) lowerRight += c.brightness();
+        const double u = double(x - left) / (right - left), v = double(y - top) / (bottom - top);
+        if (u + v < 0.95) upperLeft += c.brightness();
+        if (u + v > 1.05) lowerRight += c.brightness();
       }
     }
   EXPECT_GT(upperLeft, lowerRight + 2000) << "the face is lighter towards its top left";
-  EXPECT_GT(p.at(5, 2).brightness(), p.at(14, 14).brightness());
+  EXPECT_GT(p.at(left + line, top + line).brightness(), p.at(right - line, bottom - line).brightness());
 }
+
+INSTANTIATE_TEST_SUITE_P(ResourceFiles, ScaledBitmaps, ::testing::Values(100, 150, 200),
+                         [](const auto& scale) { return "At" + std::to_string(scale.param) + "Percent"; });
 
 // ---- the icon -------------------------------------------------------------------------------------
 
@@ -411,47 +491,7 @@ TEST(ResourceFiles, IconShowsTheDiscAndArrowAtEverySize) {
     const Picture p = readIconImage(d, entries[i]);
     const int s = p.width;
     SCOPED_TRACE("image " + std::to_string(i + 1) + ", " + std::to_string(s) + " px");
-    const auto [hx, hy] = findHole(p);
-    ASSERT_GE(hx, 0) << "a disc with a centre hole";
-    // Where the disc and the arrow lie, by quadrant counts and the green pixels' centroid.
-    int silver[2][2] = {{0, 0}, {0, 0}};
-    long gx = 0, gy = 0, green = 0;
-    int nearest = s * s;
-    std::vector<int> along;  // position along the down-left diagonal
-    for (int y = 0; y < s; ++y)
-      for (int x = 0; x < s; ++x) {
-        if (p.isMasked(x, y)) continue;
-        const Px c = p.at(x, y);
-        if (discSilver(c)) ++silver[2 * y / s][2 * x / s];
-        if (arrowGreen(c)) {
-          gx += x;
-          gy += y;
-          ++green;
-          nearest = std::min(nearest, (x - hx) * (x - hx) + (y - hy) * (y - hy));
-          along.push_back(y - x);
-        }
-      }
-    ASSERT_GT(green, 0) << "a green arrow";
-    const double cx = double(gx) / double(green), cy = double(gy) / double(green);
-    const int upperLeft = silver[0][0], lowerLeft = silver[1][0];
-    if (s == 16) {
-      EXPECT_GT(upperLeft, std::max({lowerLeft, silver[0][1], silver[1][1]})) << "disc in the upper left";
-      EXPECT_GT(cx, hx);
-      EXPECT_GT(cy, hy) << "arrow over the disc's lower right";
-    } else {
-      EXPECT_GT(lowerLeft, std::max({upperLeft, silver[0][1], silver[1][1]}));
-      EXPECT_GT(cx, hx);
-      EXPECT_LT(cy, hy) << "arrow coming in from the upper right";
-      EXPECT_LT(nearest, (s / 4) * (s / 4)) << "the arrow's tip reaches towards the centre";
-    }
-    // Pointing down and to the left: the widest cross-section (the back of the head) lies in
-    // the down-left half of the arrow.
-    std::map<int, int> width;
-    for (const int a : along) ++width[a];
-    const int lo = width.begin()->first, hi = width.rbegin()->first;
-    const auto widest = std::max_element(width.begin(), width.end(),
-                                         [](const auto& a, const auto& b) { return a.second < b.second; });
-    EXPECT_GT(2 * (widest->first - lo), hi - lo) << "widest at " << widest->first << " of " << lo << ".." << hi;
+    expectDiscAndArrow(p);
 
     // Masks follow alpha; the 8-bit images are the same picture in a palette of their own.
     const Picture& ref = withAlpha.at(s);
@@ -475,6 +515,22 @@ TEST(ResourceFiles, IconShowsTheDiscAndArrowAtEverySize) {
   }
 }
 
+TEST(ResourceFiles, SmallIconAt150PercentIsTheSamePictureIn24Pixels) {
+  // The title bar and the task bar ask for 24 pixels at 150 %, a size the icon itself lacks.
+  const std::string_view d = embedded("MAINICON-150.ico");
+  const std::vector<IconEntry> entries = readIconDirectory(d);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].width, 24);
+  EXPECT_EQ(entries[0].height, 24);
+  EXPECT_EQ(entries[0].bitCount, 32);
+  EXPECT_EQ(std::size_t{entries[0].offset} + entries[0].bytes, d.size());
+  const Picture p = readIconImage(d, entries[0]);
+  ASSERT_EQ(p.width, 24);
+  expectDiscAndArrow(p);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) ASSERT_EQ(p.isMasked(x, y), p.at(x, y).a < 128) << x << "," << y;
+}
+
 TEST(ResourceFiles, IconThemePngsAreTheIconsAlphaImages) {
   const std::string_view d = embedded("MAINICON.ico");
   const std::vector<IconEntry> entries = readIconDirectory(d);
@@ -496,7 +552,7 @@ TEST(ResourceFiles, IconThemePngsAreTheIconsAlphaImages) {
 TEST(ResourceFiles, GeneratorReproducesTheCommittedFiles) {
   TempDir out;
   const std::vector<ArtFile> files = writeArt(out.path());
-  ASSERT_EQ(files.size(), 9u);
+  ASSERT_EQ(files.size(), 16u);
   for (const ArtFile& f : files) {
     SCOPED_TRACE(f.path);
     EXPECT_EQ(readText(out.path() / f.path), f.bytes) << "written as generated";
@@ -508,7 +564,9 @@ TEST(ResourceFiles, GeneratorReproducesTheCommittedFiles) {
       EXPECT_TRUE(inside == f.bytes) << "the embedded copy differs";
     }
   }
-  for (const char* name : {"help.bmp", "weblink.bmp", "indicator.bmp", "MAINICON.ico"})
+  for (const char* name : {"help.bmp", "weblink.bmp", "indicator.bmp", "help-150.bmp",
+                           "weblink-150.bmp", "indicator-150.bmp", "help-200.bmp", "weblink-200.bmp",
+                           "indicator-200.bmp", "MAINICON.ico", "MAINICON-150.ico"})
     EXPECT_FALSE(embeddedResource(name).empty()) << name;
 }
 
