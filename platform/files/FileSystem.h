@@ -60,6 +60,9 @@ public:
   virtual Result createDirectory(const std::string& path) = 0;
   // Removes an empty folder.
   virtual Result removeDirectory(const std::string& path) = 0;
+  // Gives a file or folder the system's hidden attribute. Where there is none, a name beginning
+  // with "." is what hides it, and this does nothing.
+  virtual Result setHidden(const std::string& path) = 0;
 
   // CopyFileA with replacement: a missing source or a folder as source fails; data and
   // modification time are copied. Never leaves a torn target: the data goes to a temporary

@@ -330,6 +330,9 @@ fs::Result PosixFileSystem::removeDirectory(const std::string& path) {
   return fs::Result::success();
 }
 
+// No hidden attribute here: the program's hidden names begin with ".".
+fs::Result PosixFileSystem::setHidden(const std::string&) { return fs::Result::success(); }
+
 fs::Result PosixFileSystem::copyFile(const std::string& source, const std::string& target,
                                      const fs::CopyProgress& progress) {
   Fd in;

@@ -19,6 +19,7 @@ public:
   fs::EntryKind kindOf(const std::string& path) override;
   fs::Result createDirectory(const std::string& path) override;
   fs::Result removeDirectory(const std::string& path) override;
+  fs::Result setHidden(const std::string& path) override;
   fs::Result copyFile(const std::string& source, const std::string& target,
                       const fs::CopyProgress& progress = {}) override;
   fs::Result copyToNew(const std::string& source, const std::string& target,

@@ -178,6 +178,14 @@ fs::Result Win32FileSystem::removeDirectory(const std::string& path) {
   return fs::Result::success();
 }
 
+fs::Result Win32FileSystem::setHidden(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
+  if (attributes & FILE_ATTRIBUTE_HIDDEN) return fs::Result::success();
+  if (!SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN)) return lastError();
+  return fs::Result::success();
+}
+
 fs::Result Win32FileSystem::copyToNew(const std::string& source, const std::string& target,
                                       const fs::CopyProgress& progress) {
   fs::Result result;

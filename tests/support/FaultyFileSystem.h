@@ -45,6 +45,9 @@ public:
   fs::Result removeDirectory(const std::string& path) override {
     return run("removeDirectory", path, [&] { return inner_.removeDirectory(path); });
   }
+  fs::Result setHidden(const std::string& path) override {
+    return run("setHidden", path, [&] { return inner_.setHidden(path); });
+  }
   fs::Result copyFile(const std::string& source, const std::string& target,
                       const fs::CopyProgress& progress = {}) override {
     return run(

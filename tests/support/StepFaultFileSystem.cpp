@@ -30,6 +30,10 @@ fs::Result StepFaultFileSystem::removeDirectory(const std::string& path) {
   return step("removeDirectory " + path, [&] { return inner_.removeDirectory(path); }, [] {});
 }
 
+fs::Result StepFaultFileSystem::setHidden(const std::string& path) {
+  return step("setHidden " + path, [&] { return inner_.setHidden(path); }, [] {});
+}
+
 // A real copy writes a temporary beside its target; a crash leaves it there.
 fs::Result StepFaultFileSystem::copyFile(const std::string& source, const std::string& target,
                                          const fs::CopyProgress& progress) {

@@ -101,6 +101,25 @@ TEST_F(Win32FileSystemTest, CreatesAndRemovesOneFolderLevel) {
   EXPECT_FALSE(files.exists(at("new")));
 }
 
+// Hiding adds the attribute and keeps the others; the entry is still listed.
+TEST_F(Win32FileSystemTest, HidesAFolderOrAFileKeepingItsOtherAttributes) {
+  ASSERT_TRUE(CreateDirectoryA(at("kept").c_str(), nullptr));
+  put("notes.txt", "n");
+  ASSERT_TRUE(SetFileAttributesA(at("notes.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  for (const char* name : {"kept", "notes.txt"}) {
+    SCOPED_TRACE(name);
+    const DWORD before = GetFileAttributesA(at(name).c_str());
+    ASSERT_EQ(before & FILE_ATTRIBUTE_HIDDEN, 0u);
+    ASSERT_TRUE(files.setHidden(at(name)).ok());
+    EXPECT_EQ(GetFileAttributesA(at(name).c_str()), before | FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(files.setHidden(at(name)).ok()) << "hiding again changes nothing";
+  }
+  EXPECT_TRUE(files.isDirectory(at("kept")));
+  EXPECT_EQ(names(), (std::vector<std::string>{"kept", "notes.txt"}));
+  EXPECT_EQ(files.setHidden(at("missing")).error, fs::Error::NotFound);
+  SetFileAttributesA(at("notes.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(Win32FileSystemTest, CopyReplacesTheTargetWithDataAndModificationTime) {
   // Larger than one copy chunk, with zero bytes in it.
   const std::string data = pattern(700 * 1024 + 13);
