@@ -23,9 +23,13 @@ std::string searchPath() {
 BenchProgram::BenchProgram(const std::string& hiveFolder, const std::string& home)
     : registry(hiveFolder, home),
       shell(searchPath()),
-      services{registry,   files,
-               shell,      programPath(QCoreApplication::applicationFilePath().toStdString()),
-               &processes, &progress},
+      services{registry,
+               files,
+               shell,
+               clock,
+               programPath(QCoreApplication::applicationFilePath().toStdString()),
+               &processes,
+               &progress},
       reporter(kTitle),
       app(backend, reporter) {
   app.Title = kTitle;

@@ -4,6 +4,7 @@
 
 #include "Main.h"
 #include "NewLibName.h"
+#include "posix/PosixClock.h"
 #include "posix/PosixFileSystem.h"
 #include "posix/ProcProcessProbe.h"
 #include "posix/XdgShellOpener.h"
@@ -22,6 +23,7 @@ public:
   FileHiveRegistry registry;
   PosixFileSystem files;
   XdgShellOpener shell;
+  PosixClock clock;
   ProcProcessProbe processes;
   QtProgressDisplay progress;
   Services services;

@@ -3,8 +3,8 @@
 // named, and runs "Make library active" with CheckBox1 ticked, all through the window's widgets.
 //   molvane_bench_switch <home> <library> [further file ...]
 // Prints "switch_ns <nanoseconds of the click>" and checks that the iTunes folder then holds the
-// library's copies and the previous library the iTunes folder's, so that a switch that did
-// nothing can never pass for a fast one.
+// library's copies, the previous library the iTunes folder's, and a new set of replaced files
+// what both held before, so that a switch that did nothing can never pass for a fast one.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,15 @@ std::string fingerprint(const std::filesystem::path& file) {
   print += std::to_string(std::ftell(f));
   std::fclose(f);
   return print;
+}
+
+// The sets of replaced files in the libraries root.
+std::vector<std::filesystem::path> sets(const BenchHome& home) {
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(home.libraries / ".replaced", ec))
+    if (e.is_directory()) found.push_back(e.path());
+  return found;
 }
 
 int fail(const std::string& why) {
@@ -69,20 +79,32 @@ int run(BenchProgram& program, const BenchHome& home, const std::string& library
     if (form.CheckListBox1->Checked(i)) ticked.push_back(form.CheckListBox1->Item(i));
   if (ticked.size() != 4 + extras.size()) return fail("the file list lacks some of the files");
   const std::string previous = form.LibGroup->Item(form.globals().ActiveLib);
-  std::vector<std::string> iTunesBefore;
-  for (const std::string& name : ticked) iTunesBefore.push_back(fingerprint(home.iTunes / name));
+  std::vector<std::string> iTunesBefore, previousBefore;
+  for (const std::string& name : ticked) {
+    iTunesBefore.push_back(fingerprint(home.iTunes / name));
+    previousBefore.push_back(fingerprint(home.libraries / previous / name));
+  }
+  const std::vector<std::filesystem::path> setsBefore = sets(home);
 
   const auto start = std::chrono::steady_clock::now();
   button->click();
   const auto end = std::chrono::steady_clock::now();
 
   if (form.globals().ActiveLib != slot) return fail("the switch did not happen");
+  std::filesystem::path set;
+  for (const std::filesystem::path& s : sets(home))
+    if (std::find(setsBefore.begin(), setsBefore.end(), s) == setsBefore.end()) set = s;
+  if (set.empty()) return fail("the switch kept no set of the files it replaced");
   for (std::size_t i = 0; i < ticked.size(); ++i) {
     const std::string& name = ticked[i];
     if (fingerprint(home.iTunes / name) != fingerprint(home.libraries / library / name))
       return fail("the iTunes folder does not hold the library's " + name);
     if (fingerprint(home.libraries / previous / name) != iTunesBefore[i])
       return fail("the iTunes folder's " + name + " was not saved back into " + previous);
+    if (fingerprint(set / "iTunes" / name) != iTunesBefore[i] ||
+        fingerprint(set / previous / name) != previousBefore[i])
+      return fail("the set " + set.filename().string() + " does not keep what " + name +
+                  " held before");
   }
   std::printf("switch_ns %lld\n",
               static_cast<long long>(

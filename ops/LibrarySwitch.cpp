@@ -7,6 +7,7 @@
 
 #include "LibraryNames.h"
 #include "Locations.h"
+#include "ReplacedFiles.h"
 
 namespace {
 
@@ -214,6 +215,10 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
     if (cancelled) return Outcome::Cancelled;
     throw SwitchFailure(message + kNothingChanged);
   }
+  // A file that did not exist before the switch leaves nothing to keep.
+  if (std::any_of(journal.entries.begin(), journal.entries.end(),
+                  [](const Staged& s) { return s.hadTarget; }))
+    journal.replacedSet = ReplacedFiles(files_, request.musicFolder).newSetName(request.when);
 
   bool replaced = false;
   if (fs::Result r = files_.writeFile(journalFile, encode(journal)); !r) {
@@ -235,9 +240,9 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
     throw;
   }
 
-  // The switch has happened. What is left is tidying: anything left over is removed at the
-  // next start.
-  removeBackups(journal.entries);
+  // The switch has happened. What is left is tidying, which the journal lets the next start
+  // finish if it is cut short.
+  keepReplaced(journal, request.musicFolder);
   files_.removeFile(journalFile);
   return Outcome::Done;
 }
@@ -327,9 +332,14 @@ bool LibrarySwitch::undoAll(const std::vector<Staged>& staged) {
 bool LibrarySwitch::finishAll(const std::vector<Staged>& staged) {
   for (const Staged& s : staged) {
     const std::string temporary = in(s.copy.folder, s.temporary);
-    if (files_.exists(temporary) &&
-        !files_.renameReplace(temporary, in(s.copy.folder, s.copy.name)))
+    if (!files_.exists(temporary)) continue;
+    const std::string target = in(s.copy.folder, s.copy.name);
+    const std::string backup = in(s.copy.folder, s.backup);
+    // The old content is moved aside here too, so that it is kept like that of any switch.
+    if (s.hadTarget && !files_.exists(backup) && files_.kindOf(target) == fs::EntryKind::File &&
+        !files_.renameReplace(target, backup))
       return false;
+    if (!files_.renameReplace(temporary, target)) return false;
   }
   return true;
 }
@@ -355,11 +365,16 @@ bool LibrarySwitch::abandon(const Journal& journal, const std::string& journalFi
   return true;
 }
 
-void LibrarySwitch::removeBackups(const std::vector<Staged>& staged) {
-  for (const Staged& s : staged) {
+void LibrarySwitch::keepReplaced(const Journal& journal, const std::string& musicFolder) {
+  ReplacedFiles replaced(files_, musicFolder);
+  for (const Staged& s : journal.entries) {
     const std::string backup = in(s.copy.folder, s.backup);
-    if (files_.exists(backup)) files_.removeFile(backup);
+    if (!files_.exists(backup)) continue;
+    // What cannot be kept is deleted, as it was before there were sets: the switch is made.
+    if (!replaced.keep(journal.replacedSet, s.copy.folder, backup, s.copy.name))
+      files_.removeFile(backup);
   }
+  replaced.complete(journal.replacedSet);
 }
 
 void LibrarySwitch::recover(const std::string& musicFolder) {
@@ -390,7 +405,7 @@ void LibrarySwitch::recover(const std::string& musicFolder) {
         throw SwitchFailure(failed + "the files of " + quoted(journal.library) +
                             " could not be put in place" + retry);
       storeName_(journal.library);
-      removeBackups(journal.entries);
+      keepReplaced(journal, musicFolder);
     }
     if (fs::Result r = files_.removeFile(journalFile); !r)
       throw SwitchFailure(failed + "could not remove " + quoted(journalFile) + ": " + r.reason +
@@ -417,7 +432,9 @@ std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string&
                                       const std::string& journalFile) {
   const std::string iTunes = Locations::iTunesFolder(musicFolder);
   const std::string root = Locations::librariesRoot(musicFolder);
-  // The header and the mode take lines 1 and 2, the library line 3, the entries follow.
+  // The header and the mode take lines 1 and 2, the library line 3, the set of replaced files
+  // line 4 when there is one; the entries follow.
+  const std::size_t firstEntry = journal.replacedSet.empty() ? 4 : 5;
   auto at = [&](std::size_t line) {
     return "line " + std::to_string(line) + " of " + quoted(journalFile) + " names ";
   };
@@ -429,13 +446,14 @@ std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string&
     const bool libraryFolder =
         Locations::folderOf(folder) == root && isPlainName(folder.substr(root.size() + 1));
     if (folder != iTunes && !libraryFolder)
-      return at(i + 4) + "the folder " + shown(folder) +
+      return at(i + firstEntry) + "the folder " + shown(folder) +
              ", which is neither the iTunes folder nor a library folder in " + quoted(root);
     if (!isPlainName(s.copy.name))
-      return at(i + 4) + "the file " + shown(s.copy.name) + ", which is no plain file name";
+      return at(i + firstEntry) + "the file " + shown(s.copy.name) +
+             ", which is no plain file name";
     if (!areOurTemporaries(s.temporary, s.backup))
-      return at(i + 4) + "the temporary files " + shown(s.temporary) + " and " + shown(s.backup) +
-             ", which are not Molvane's";
+      return at(i + firstEntry) + "the temporary files " + shown(s.temporary) + " and " +
+             shown(s.backup) + ", which are not Molvane's";
   }
   return {};
 }
@@ -444,6 +462,7 @@ std::string LibrarySwitch::encode(const Journal& journal) {
   std::string text = std::string(kJournalHeader) + "\n";
   text += journal.undo ? "mode undo\n" : "mode finish\n";
   text += "library " + escape(journal.library) + "\n";
+  if (!journal.replacedSet.empty()) text += "keep " + journal.replacedSet + "\n";
   for (const Staged& s : journal.entries)
     text += "copy " + escape(s.copy.folder) + "\t" + escape(s.copy.name) + "\t" + s.temporary +
             "\t" + s.backup + "\t" + (s.hadTarget ? "1" : "0") + "\n";
@@ -462,8 +481,14 @@ bool LibrarySwitch::decode(const std::string& text, Journal& journal) {
   else return false;
   if (lines[2].rfind("library ", 0) != 0 || !unescape(lines[2].substr(8), journal.library))
     return false;
+  std::size_t next = 3;
+  journal.replacedSet.clear();
+  if (next < lines.size() && lines[next].rfind("keep ", 0) == 0) {
+    journal.replacedSet = lines[next++].substr(5);
+    if (!ReplacedFiles::isSetName(journal.replacedSet)) return false;
+  }
   journal.entries.clear();
-  for (std::size_t i = 3; i < lines.size(); ++i) {
+  for (std::size_t i = next; i < lines.size(); ++i) {
     if (lines[i].rfind("copy ", 0) != 0) return false;
     const std::vector<std::string> fields = split(lines[i].substr(5), '\t');
     if (fields.size() != 5) return false;

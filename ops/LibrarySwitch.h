@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/Clock.h"
 #include "files/FileSystem.h"
 
 // What "Make library active" was asked to do, as the main window's controls said it.
@@ -15,6 +16,7 @@ struct SwitchRequest {
   std::string selectedLibrary;       // text of the slot being made active
   std::vector<std::string> ticked;   // the file list's ticked items, in list order
   bool saveBack = false;             // CheckBox1: save the iTunes folder's files first
+  LocalTime when;                    // names the set that keeps what the switch replaces
 };
 
 // Bytes copied so far of the whole switch, the bytes it copies in all, and the file being
@@ -67,8 +69,8 @@ public:
   // The journal of a switch under way: a hidden file in the libraries root.
   static std::string journalPath(const std::string& musicFolder);
 
-  // A staged copy: where its new content waits, and where the old content is kept until the
-  // switch is over.
+  // A staged copy: where its new content waits, and where the old content waits until the
+  // switch is over and it moves into the switch's set of replaced files.
   struct Staged {
     Copy copy;
     std::string temporary;  // name of the new content beside the target
@@ -81,6 +83,7 @@ private:
   struct Journal {
     bool undo = false;
     std::string library;
+    std::string replacedSet;  // the set that keeps the replaced files; empty: none is kept
     std::vector<Staged> entries;
   };
 
@@ -94,7 +97,9 @@ private:
   // Puts every file back after a failure at any point before "Library Name" was stored.
   bool abandon(const Journal& journal, const std::string& journalFile, bool journalAttempted,
                std::size_t made);
-  void removeBackups(const std::vector<Staged>& staged);
+  // Once "Library Name" names the new library: moves the replaced files into the journal's set
+  // (deleting those that cannot move) and completes the set. Works from what is on disk.
+  void keepReplaced(const Journal& journal, const std::string& musicFolder);
   void sweep(const std::string& musicFolder);
 
   // Where and how a decoded journal strays from the iTunes folder, the library folders of this

@@ -24,8 +24,8 @@ void storeLibraryName(TRegistry& reg, const std::string& name) {
 
 }  // namespace
 
-void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, ProcessProbe* processes,
-                   ProgressDisplay* progress) {
+void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
+                   ProcessProbe* processes, ProgressDisplay* progress) {
   const std::uint8_t prev = g.ActiveLib;
   const auto sel = static_cast<std::uint8_t>(v.LibGroup.ItemIndex());
   if (sel > g.LibCount) return;
@@ -41,6 +41,7 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, ProcessProbe* 
   for (int i = 0; i < list.Count(); ++i)
     if (list.Checked(i)) request.ticked.push_back(list.Item(i));
   request.saveBack = v.CheckBox1.Checked();
+  request.when = clock.now();
   if (request.saveBack && !g.ActiveLibKnown)
     throw SwitchFailure("Molvane cannot tell which library the iTunes folder holds now (the "
                         "library named in its settings has no folder), so it will not save the "

@@ -85,7 +85,8 @@ void TForm1::FindLibs() { lists_.FindLibs(); }
 void TForm1::LibGroupClick(TObject*) { lists_.LibGroupClick(); }
 
 void TForm1::MakeLibActive(TObject*) {
-  ::MakeLibActive(globals_, view(), services_.files, services_.processes, services_.progress);
+  ::MakeLibActive(globals_, view(), services_.files, services_.clock, services_.processes,
+                  services_.progress);
 }
 
 void TForm1::CreateNewLib(TObject*) {

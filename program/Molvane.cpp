@@ -11,11 +11,13 @@
 #include "qt/QtProgressDisplay.h"
 #include "qt/QtReporter.h"
 #if defined(_WIN32)
+#include "win32/Win32Clock.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
 #else
+#include "posix/PosixClock.h"
 #include "posix/PosixFileSystem.h"
 #include "posix/ProcProcessProbe.h"
 #include "posix/XdgShellOpener.h"
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
   Win32FileSystem files;
   Win32ShellOpener shell;
   Win32ProcessProbe processes;
+  Win32Clock clock;
 #else
   const std::string home = env("HOME");
   const std::string config =
@@ -55,9 +58,10 @@ int main(int argc, char** argv) {
   PosixFileSystem files;
   XdgShellOpener shell(env("PATH"));
   ProcProcessProbe processes;
+  PosixClock clock;
 #endif
   QtProgressDisplay progress;
-  Services services{registry, files, shell,
+  Services services{registry, files, shell, clock,
                     programPath(QCoreApplication::applicationFilePath().toStdString()),
                     &processes, &progress};
 

@@ -7,6 +7,7 @@
 
 #include "Main.h"
 #include "NewLibName.h"
+#include "win32/Win32Clock.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
@@ -36,8 +37,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32FileSystem files;
   Win32ShellOpener shell;
   Win32ProcessProbe processes;
+  Win32Clock clock;
   Win32ProgressDisplay progress;
-  Services services{registry, files, shell, executablePath(), &processes, &progress};
+  Services services{registry, files, shell, clock, executablePath(), &processes, &progress};
 
   const std::string title = "Molvane";
   Win32Backend backend;

@@ -14,6 +14,10 @@ std::string libraryFolder(const std::string& music, const std::string& name) {
   return librariesRoot(music) + "\\" + name;
 }
 
+std::string replacedFolder(const std::string& music) {
+  return librariesRoot(music) + "\\.replaced";
+}
+
 std::string searchPath(const std::string& folder) { return folder + "\\*.*"; }
 
 std::string inFolder(const std::string& folder, const std::string& name) {

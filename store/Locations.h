@@ -13,6 +13,8 @@ std::string musicFolder(const std::string& homeDrive, const std::string& homePat
 std::string iTunesFolder(const std::string& musicFolder);     // MusicFolder\iTunes
 std::string librariesRoot(const std::string& musicFolder);    // MusicFolder\Molvane
 std::string libraryFolder(const std::string& musicFolder, const std::string& name);
+// MusicFolder\Molvane\.replaced: what switches replaced. The scans pass over its name.
+std::string replacedFolder(const std::string& musicFolder);
 std::string searchPath(const std::string& folder);            // folder\*.*
 std::string inFolder(const std::string& folder, const std::string& name);  // folder\name
 // The folder of a path: everything before its last "\".

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "FailureReporter.h"
+#include "clock/Clock.h"
 #include "controls/ProgressDisplay.h"
 #include "process/ProcessProbe.h"
 #include "files/FileSystem.h"
@@ -15,6 +16,8 @@ struct Services {
   reg::Backend& registry;
   fs::FileSystem& files;
   ShellOpener& shell;
+  // The time of day, for naming what a switch keeps.
+  Clock& clock;
   // Full path of the running executable, with "\" separators.
   std::string executablePath;
   // Whether iTunes runs; none means it is never found running.

@@ -155,6 +155,27 @@ music_is() {
   diff -r "$S/$1" "$MUSIC" >"$DETAIL" 2>&1
 }
 
+# kept_set_is KEPT EXPECTED: the switch just made kept what it replaced. ".replaced" in the
+# libraries root holds one set, named for the switch's date and time, with exactly the snapshot
+# KEPT's files byte for byte; the snapshot EXPECTED then takes the set in, so that comparing the
+# music folder with it covers the set too.
+kept_set_is() {
+  local sets=("$LIBS/.replaced"/*)
+  if [ ${#sets[@]} -ne 1 ] || [ ! -d "${sets[0]}" ]; then
+    echo "\".replaced\" holds [${sets[*]##*/}], expected one set" >"$DETAIL"
+    return 1
+  fi
+  local name="${sets[0]##*/}"
+  if ! [[ "$name" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}\.[0-9]{2}\.[0-9]{2}$ ]]; then
+    echo "the set is named [$name], expected a date and time" >"$DETAIL"
+    return 1
+  fi
+  diff -r "$S/$1" "${sets[0]}" >"$DETAIL" 2>&1 || return 1
+  rm -rf "$S/$2/Molvane/.replaced"
+  mkdir -p "$S/$2/Molvane/.replaced"
+  cp -a "${sets[0]}" "$S/$2/Molvane/.replaced/"
+}
+
 # ---------------------------------------------------------------- the hive, read as text
 hive_value() {
   tr -d '\r' <"$HIVE" 2>/dev/null | sed -n "s/^\"$1\"=//p"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FailureReporter.h"
+#include "clock/Clock.h"
 #include "shell/ShellOpener.h"
 
 // Records the failure boxes the program would show.
@@ -28,4 +29,11 @@ public:
     calls.push_back({owner, operation, file, parameters, directory, showCommand});
   }
   std::vector<Call> calls;
+};
+
+// Tells the time the test sets: by default 2026-12-12 15:04:05.
+class FixedClock : public Clock {
+public:
+  LocalTime time{2026, 12, 12, 15, 4, 5};
+  LocalTime now() override { return time; }
 };

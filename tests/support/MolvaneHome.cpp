@@ -46,7 +46,7 @@ void MolvaneHome::start() { start(backend); }
 
 void MolvaneHome::start(ControlBackend& drawnBy) {
   services_ = std::make_unique<Services>(
-      Services{registry, filesLayer ? *filesLayer : files, shell,
+      Services{registry, filesLayer ? *filesLayer : files, shell, clock,
                toProgramPath(temp.path() / "molvane"), processes, progress});
   app_ = std::make_unique<TApplication>(drawnBy, reporter);
   app_->Title = "Molvane";

@@ -40,6 +40,7 @@ public:
   FaultyFileSystem files{disk};
   MemoryRegistry registry;
   RecordingShell shell;
+  FixedClock clock;
   HeadlessBackend backend;
   RecordingReporter reporter;
   // Handed to the program at start(): whether iTunes runs, where copies are shown, and a layer

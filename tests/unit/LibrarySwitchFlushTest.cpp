@@ -21,7 +21,7 @@ bool startsWith(const std::string& text, const std::string& start) {
 
 // The renames of a switch are flushed once per folder, and all of them before "Library Name"
 // names the new library: a crash can then lose renames only while the journal still finishes
-// them, never after the name has moved on.
+// them, never after the name has moved on. (What it replaced moves into its set afterwards.)
 TEST(LibrarySwitchFlushTest, RenamesAreFlushedOncePerFolderBeforeTheNameIsStored) {
   TempDir dir;
   const stdfs::path music = dir.path() / "My Music";
@@ -53,7 +53,8 @@ TEST(LibrarySwitchFlushTest, RenamesAreFlushedOncePerFolderBeforeTheNameIsStored
     EXPECT_EQ(readText(music / "Molvane/Lib A" / name), "iTunes" + name);
   }
 
-  const std::vector<std::string>& log = steps.log();
+  const std::vector<std::string> log(steps.log().begin(),
+                                     steps.log().begin() + static_cast<long>(stepsWhenStored));
   std::vector<std::string> flushed;
   std::size_t lastRename = 0, firstFlush = log.size(), lastFlush = 0;
   for (std::size_t i = 0; i < log.size(); ++i) {

@@ -6,12 +6,16 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ERegistryException.h"
+#include "FaultyFileSystem.h"
 #include "LibrarySwitch.h"
 #include "RealFaults.h"
+#include "ReplacedFiles.h"
 #include "StepFaultFileSystem.h"
 #include "TempDir.h"
 
@@ -31,6 +35,14 @@ namespace {
 const std::vector<std::string> kDatabase = {"iTunes Library.itl", "iTunes Music Library.xml",
                                             "iTunes Library Extras.itdb",
                                             "iTunes Library Genius.itdb"};
+
+// The time of the switch in most tests, and the folder of its set below the music folder.
+const LocalTime kWhen{2026, 12, 12, 15, 4, 5};
+const std::string kSets = "Molvane/.replaced/";
+const std::string kSet = kSets + "2026-12-12 15.04.05/";
+// Sets of earlier switches, oldest first; the one switch more keeps the newest two.
+const char* const kEarlierSets[] = {"2026-12-10 09.00.00", "2026-12-11 09.00.00",
+                                    "2026-12-11 09.00.00 (2)"};
 
 // Every file below the music folder with its content and modification time, and every folder
 // (its name ending in "/"), hidden ones included: two equal snapshots mean nothing changed and
@@ -64,6 +76,10 @@ std::string differences(const Snapshot& got, const Snapshot& want) {
   for (const auto& [name, entry] : want)
     if (!got.count(name)) out += "\n  missing " + name;
   return out;
+}
+
+bool startsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
 }
 
 bool isTemporary(const std::string& relative) {
@@ -104,7 +120,17 @@ struct Scene {
     for (const std::string& n : kDatabase) file(c / n);
   }
 
+  // Three sets that earlier switches kept, and a file of the user's own beside them.
+  void earlierSets() {
+    for (const char* set : kEarlierSets) {
+      file(root / ".replaced" / set / "iTunes" / kDatabase[0]);
+      file(root / ".replaced" / set / "Lib A" / kDatabase[0]);
+    }
+    file(root / ".replaced" / "Read me.txt");
+  }
+
   void file(const stdfs::path& path, const std::string& content = {}) {
+    stdfs::create_directories(path.parent_path());
     writeText(path, content.empty() ? stdfs::relative(path, music).generic_string() : content);
     stdfs::last_write_time(path, stdfs::file_time_type::clock::now() -
                                      std::chrono::minutes(1000 + 7 * ++files));
@@ -119,6 +145,7 @@ struct Scene {
     r.selectedLibrary = sel;
     r.ticked = {kDatabase[0], kDatabase[1], kDatabase[2], "Cover.jpg", "Extra.mp3", "Folder.d"};
     r.saveBack = saveBack;
+    r.when = kWhen;
     return r;
   }
 
@@ -142,6 +169,79 @@ Snapshot twoPasses(Snapshot s, const SwitchRequest& r) {
   for (const std::string& n : r.ticked)
     if (s.count(sel + n)) s[i + n] = s[sel + n];
   return s;
+}
+
+// The sets below the music folder's snapshot, newest first: a stamp, then its number within the
+// second.
+std::vector<std::string> setsIn(const Snapshot& s) {
+  std::vector<std::string> sets;
+  for (const auto& [name, entry] : s) {
+    if (!startsWith(name, kSets) || name.back() != '/') continue;
+    const std::string set = name.substr(kSets.size(), name.size() - kSets.size() - 1);
+    if (set.find('/') == std::string::npos && ReplacedFiles::isSetName(set)) sets.push_back(set);
+  }
+  auto order = [](const std::string& set) {
+    return std::make_pair(set.substr(0, 19),
+                          set.size() == 19 ? 1 : std::stoi(set.substr(21, set.size() - 22)));
+  };
+  std::sort(sets.begin(), sets.end(),
+            [&](const std::string& a, const std::string& b) { return order(a) > order(b); });
+  return sets;
+}
+
+// The result the switch must give: the two passes, every file they replace kept byte for byte
+// in the switch's set (the iTunes folder's under "iTunes", the save-back's under the library's
+// name), and of the earlier sets the newest two.
+Snapshot switched(const Snapshot& before, const SwitchRequest& r) {
+  const std::string i = "iTunes/";
+  const std::string p = "Molvane/" + r.previousLibrary + "/";
+  const std::string sel = "Molvane/" + r.selectedLibrary + "/";
+  const std::string set = kSets + ReplacedFiles::stamp(r.when) + "/";
+  const bool sameLibrary = r.previousLibrary == r.selectedLibrary;
+  Snapshot kept;
+  for (const std::string& n : r.ticked) {
+    if (r.saveBack && before.count(i + n) && before.count(p + n))
+      kept[set + r.previousLibrary + "/" + n] = before.at(p + n);
+    // Making the active library active again with the save-back changes no iTunes file.
+    if (before.count(sel + n) && before.count(i + n) && !(r.saveBack && sameLibrary))
+      kept[set + "iTunes/" + n] = before.at(i + n);
+  }
+  Snapshot s = twoPasses(before, r);
+  if (kept.empty()) return s;
+  const std::vector<std::string> earlier = setsIn(s);
+  for (std::size_t k = 2; k < earlier.size(); ++k)
+    std::erase_if(s, [&](const auto& e) { return startsWith(e.first, kSets + earlier[k] + "/"); });
+  s[kSets] = {};
+  s[set] = {};
+  for (const auto& [name, entry] : kept) {
+    s[name.substr(0, name.find_last_of('/') + 1)] = {};
+    s[name] = entry;
+  }
+  return s;
+}
+
+// After a failure once "Library Name" was stored: the switch is made, and the sets hold nothing
+// but what the switch keeps and what they held before, the earlier sets that stay complete. A
+// file that could not be kept is gone, as before there were sets.
+std::string madeWithSetsInPart(const Snapshot& after, const Snapshot& before,
+                               const SwitchRequest& r) {
+  const Snapshot want = switched(before, r);
+  auto outside = [](Snapshot s) {
+    std::erase_if(s, [](const auto& e) { return startsWith(e.first, kSets); });
+    return s;
+  };
+  std::string out = differences(outside(after), outside(want));
+  for (const auto& [name, entry] : after) {
+    if (!startsWith(name, kSets)) continue;
+    const auto w = want.find(name), b = before.find(name);
+    if ((w == want.end() || !(w->second == entry)) && (b == before.end() || !(b->second == entry)))
+      out += "\n  unexpected in the sets " + name;
+  }
+  const std::string set = kSets + ReplacedFiles::stamp(r.when) + "/";
+  for (const auto& [name, entry] : want)
+    if (startsWith(name, kSets) && !startsWith(name, set) && !after.count(name))
+      out += "\n  an earlier set lost " + name;
+  return out;
 }
 
 struct Scenario {
@@ -182,19 +282,57 @@ protected:
   SystemFileSystem disk;
 };
 
-TEST_F(LibrarySwitchTest, EveryScenarioGivesTheResultOfTheTwoPasses) {
+// Data no text file holds: every byte value, line ends of both kinds, more than one chunk of a
+// copy.
+std::string binary(std::size_t size, unsigned seed) {
+  std::string data(size, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (char& c : data) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  return data + std::string("\r\n\n\r\0\xff", 6);
+}
+
+TEST_F(LibrarySwitchTest, EveryScenarioGivesTheResultOfTheTwoPassesAndKeepsWhatItReplaced) {
   for (const Scenario& sc : kScenarios) {
     SCOPED_TRACE(sc.what);
     Attempt t(next());
     Scene& s = t.scene;
+    // The first switch makes the folder of the sets.
+    ASSERT_FALSE(stdfs::exists(s.root / ".replaced"));
+    s.file(s.iTunes / kDatabase[1], binary(3u << 20, 1));
+    s.file(s.root / "Lib A" / kDatabase[1], binary(3u << 20, 2));
+    s.file(s.root / "Lib B" / kDatabase[1], binary(3u << 20, 3));
     const SwitchRequest request = s.request(sc.saveBack, sc.prev, sc.sel);
     const Snapshot before = snapshot(s.music);
 
     LibrarySwitch librarySwitch(disk, s.store());
     EXPECT_EQ(librarySwitch.run(request), LibrarySwitch::Outcome::Done);
     const Snapshot after = snapshot(s.music);
-    EXPECT_TRUE(after == twoPasses(before, request)) << differences(after, twoPasses(before, request));
+    const Snapshot expected = switched(before, request);
+    EXPECT_TRUE(after == expected) << differences(after, expected);
     EXPECT_EQ(s.storedName, sc.sel);
+
+    // What each scenario keeps, spelled out.
+    const stdfs::path set = s.root / ".replaced" / "2026-12-12 15.04.05";
+    const bool activeAgain = std::string(sc.prev) == sc.sel;
+    if (sc.saveBack && activeAgain) {
+      EXPECT_FALSE(stdfs::exists(set / "iTunes")) << "no iTunes file was replaced";
+    } else {
+      EXPECT_TRUE(readText(set / "iTunes" / kDatabase[1]) == binary(3u << 20, 1));
+      EXPECT_EQ(readText(set / "iTunes" / "Cover.jpg"), "iTunes/Cover.jpg");
+      EXPECT_FALSE(stdfs::exists(set / "iTunes" / "Extra.mp3")) << "it did not exist before";
+      EXPECT_FALSE(stdfs::exists(set / "iTunes" / kDatabase[3])) << "it was not replaced";
+    }
+    if (sc.saveBack) {
+      const stdfs::path library = set / sc.prev;
+      EXPECT_TRUE(readText(library / kDatabase[1]) == binary(3u << 20, activeAgain ? 3 : 2));
+      EXPECT_EQ(readText(library / "Cover.jpg"), "Molvane/" + std::string(sc.prev) + "/Cover.jpg");
+      EXPECT_FALSE(stdfs::exists(library / "Extra.mp3")) << "not in the iTunes folder";
+    } else {
+      EXPECT_FALSE(stdfs::exists(set / sc.prev));
+    }
 
     // The cases that matter, spelled out.
     EXPECT_EQ(readText(s.iTunes / "Extra.mp3"), "Molvane/Lib B/Extra.mp3");
@@ -271,8 +409,9 @@ TEST_F(LibrarySwitchTest, FailureAtAnyStepChangesNothing) {
       for (std::uint64_t k = 1;; ++k) {
         SCOPED_TRACE(std::string(sc.what) + ", step " + std::to_string(k) +
                      (fault == StepFaultFileSystem::Fault::After ? " (done, then failed)" : ""));
-        ASSERT_LT(k, 200u);
+        ASSERT_LT(k, 400u);
         Attempt t(next());
+        t.scene.earlierSets();
         const SwitchRequest request = t.scene.request(sc.saveBack, sc.prev, sc.sel);
         const Snapshot before = snapshot(t.scene.music);
         StepFaultFileSystem faulty(disk);
@@ -291,13 +430,13 @@ TEST_F(LibrarySwitchTest, FailureAtAnyStepChangesNothing) {
           continue;
         }
         if (!faulty.failed()) break;  // k is past the last step
-        const Snapshot expected = twoPasses(before, request);
         const Snapshot after = snapshot(t.scene.music);
-        EXPECT_TRUE(withoutTemporaries(after) == expected) << differences(after, expected);
+        const std::string problems = madeWithSetsInPart(withoutTemporaries(after), before, request);
+        EXPECT_TRUE(problems.empty()) << problems;
         EXPECT_EQ(t.scene.storedName, sc.sel);
         LibrarySwitch(disk, t.scene.store()).recover(request.musicFolder);
-        EXPECT_TRUE(snapshot(t.scene.music) == expected)
-            << differences(snapshot(t.scene.music), expected);
+        const Snapshot recovered = snapshot(t.scene.music);
+        EXPECT_TRUE(recovered == withoutTemporaries(after)) << differences(recovered, after);
       }
       EXPECT_GT(refused, 5) << sc.what;
     }
@@ -306,14 +445,18 @@ TEST_F(LibrarySwitchTest, FailureAtAnyStepChangesNothing) {
 
 // The process stops at the k-th step with no clean-up at all; start-up recovery then leaves
 // every folder as it was before the switch or as the switch makes it, agreeing with the stored
-// name, and no temporary.
+// name, and no temporary. The sets of replaced files too: as before, or with the new set
+// complete and the oldest gone; with earlier sets and without (the first switch makes their
+// folder).
 TEST_F(LibrarySwitchTest, CrashAtAnyStepThenRecoveryGivesBeforeOrAfter) {
-  for (const Scenario& sc : kScenarios) {
+  for (const Scenario& sc : kScenarios) for (const bool earlier : {false, true}) {
     int befores = 0, afters = 0;
     for (std::uint64_t k = 1;; ++k) {
-      SCOPED_TRACE(std::string(sc.what) + ", crash at step " + std::to_string(k));
-      ASSERT_LT(k, 200u);
+      SCOPED_TRACE(std::string(sc.what) + (earlier ? ", earlier sets" : "") + ", crash at step " +
+                   std::to_string(k));
+      ASSERT_LT(k, 400u);
       Attempt t(next());
+      if (earlier) t.scene.earlierSets();
       const SwitchRequest request = t.scene.request(sc.saveBack, sc.prev, sc.sel);
       const Snapshot before = snapshot(t.scene.music);
       StepFaultFileSystem crashing(disk);
@@ -327,15 +470,15 @@ TEST_F(LibrarySwitchTest, CrashAtAnyStepThenRecoveryGivesBeforeOrAfter) {
 
       LibrarySwitch(disk, t.scene.store()).recover(request.musicFolder);
       const Snapshot after = snapshot(t.scene.music);
-      const Snapshot switched = twoPasses(before, request);
+      const Snapshot made = switched(before, request);
       if (after == before && t.scene.storedName == "Lib A") {
         ++befores;
-      } else if (after == switched && t.scene.storedName == sc.sel) {
+      } else if (after == made && t.scene.storedName == sc.sel) {
         ++afters;
       } else {
         ADD_FAILURE() << "name \"" << t.scene.storedName << "\" (at the crash \"" << nameAtCrash
                       << "\"); against before:" << differences(after, before)
-                      << "\nagainst after:" << differences(after, switched);
+                      << "\nagainst after:" << differences(after, made);
       }
     }
     EXPECT_GT(befores, 0) << sc.what;
@@ -369,7 +512,9 @@ TEST_F(LibrarySwitchTest, CrashWhileUndoingAFailureThenRecovery) {
         LibrarySwitch(disk, t.scene.store()).recover(request.musicFolder);
         const Snapshot after = snapshot(t.scene.music);
         const bool asBefore = after == before && t.scene.storedName == "Lib A";
-        const bool asAfter = after == twoPasses(before, request) && t.scene.storedName == sc.sel;
+        // A failure once the name was stored may have cost a file its place in the set.
+        const bool asAfter = t.scene.storedName == sc.sel &&
+                             madeWithSetsInPart(after, before, request).empty();
         EXPECT_TRUE(asBefore || asAfter) << differences(after, before);
       }
       if (!failedAtAll) break;
@@ -433,6 +578,10 @@ TEST_F(LibrarySwitchTest, RecoveryKeepsTheJournalUntilTheNameIsStored) {
   EXPECT_FALSE(disk.exists(journal));
   EXPECT_EQ(readText(t.scene.iTunes / kDatabase[0]), "Molvane/Lib B/" + kDatabase[0]);
   EXPECT_EQ(readText(t.scene.root / "Lib A" / kDatabase[0]), "iTunes/" + kDatabase[0]);
+  // The switch finished at the start keeps what it replaced like any other.
+  const stdfs::path set = t.scene.root / ".replaced" / "2026-12-12 15.04.05";
+  EXPECT_EQ(readText(set / "iTunes" / kDatabase[0]), "iTunes/" + kDatabase[0]);
+  EXPECT_EQ(readText(set / "Lib A" / kDatabase[0]), "Molvane/Lib A/" + kDatabase[0]);
   const Snapshot after = snapshot(t.scene.music);
   EXPECT_TRUE(withoutTemporaries(after) == after);
 }
@@ -533,6 +682,11 @@ TEST_F(LibrarySwitchTest, AJournalThatCannotBeUnderstoodIsLeftAlone) {
       "Molvane switch journal 1\nmode sideways\nlibrary Lib B\nend\n",
       "Molvane switch journal 1\nmode finish\nlibrary Lib B\ncopy a\tb\t../x\t.molvane-y\t1\nend\n",
       "Molvane switch journal 1\nmode finish\nlibrary Lib%zz\nend\n",
+      // The set's name is a date and time, and nothing else.
+      "Molvane switch journal 1\nmode finish\nlibrary Lib B\nkeep ..\\..\\x\nend\n",
+      "Molvane switch journal 1\nmode finish\nlibrary Lib B\nkeep 2026-12-12 15:04:05\nend\n",
+      "Molvane switch journal 1\nmode finish\nlibrary Lib B\nkeep 2026-12-12 15.04.05 (1)\nend\n",
+      "Molvane switch journal 1\nmode finish\nlibrary Lib B\nkeep \nend\n",
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
@@ -557,6 +711,7 @@ struct StrayJournal {
   std::string library = "Lib A";
   std::string temporary = ".molvane-0123456789abcdef-1.new";
   std::string backup = ".molvane-0123456789abcdef-1.old";
+  std::string keep = "";  // the set of replaced files the record names, if any
 };
 
 const StrayJournal kStrayJournals[] = {
@@ -580,6 +735,8 @@ const StrayJournal kStrayJournals[] = {
      ".molvane-0123456789abcdef-7.old", "Lib A", ".molvane-0123456789abcdef-1.new",
      ".molvane-0123456789abcdef-7.old"},
     {"LibraryOutsideTheRoot", "<music>\\iTunes", "victim.txt", 3, "..\\Outside", "..\\Outside"},
+    {"FolderOutsideAfterTheSetOfReplacedFiles", "<outside>", "victim.txt", 6, "<outside>", "Lib A",
+     ".molvane-0123456789abcdef-1.new", ".molvane-0123456789abcdef-1.old", "2026-12-12 15.04.05"},
 };
 
 class StrayJournalTest : public LibrarySwitchTest,
@@ -606,6 +763,7 @@ TEST_P(StrayJournalTest, IsRefusedWholeTouchingNothing) {
   const std::string journal = LibrarySwitch::journalPath(music);
   const std::string text =
       placed("Molvane switch journal 1\nmode undo\nlibrary " + c.library +
+                 (c.keep.empty() ? "" : "\nkeep " + c.keep) +
                  "\ncopy <music>\\iTunes\tCover.jpg\t.molvane-0123456789abcdef-0.new\t"
                  ".molvane-0123456789abcdef-0.old\t0\ncopy " +
                  c.folder + "\t" + c.name + "\t" + c.temporary + "\t" + c.backup + "\t0\nend\n",
@@ -700,6 +858,182 @@ TEST_F(LibrarySwitchTest, FullDiskRefusesTheSwitch) {
   EXPECT_NE(message.find(std::strerror(ENOSPC)), std::string::npos) << message;
   EXPECT_TRUE(snapshot(scene.music) == before) << differences(snapshot(scene.music), before);
   EXPECT_EQ(scene.storedName, "Lib A");
+}
+
+// Four switches, each at its own time: three sets stay, and the fourth switch drops the oldest
+// only once its own set is complete and on the disk, and before its journal goes, so that a
+// crash in between is finished at the next start.
+TEST_F(LibrarySwitchTest, AFourthSwitchDropsTheOldestSetOnlyAfterTheNewOneIsComplete) {
+  Attempt t(next());
+  Scene& s = t.scene;
+  const std::pair<const char*, const char*> switches[] = {
+      {"Lib A", "Lib B"}, {"Lib B", "Lib C"}, {"Lib C", "Lib A"}, {"Lib A", "Lib B"}};
+  std::vector<std::string> made;
+  Snapshot beforeFourth;
+  StepFaultFileSystem steps(disk);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE("switch " + std::to_string(k + 1));
+    SwitchRequest request = s.request(true, switches[k].first, switches[k].second);
+    request.when.minute = 10 + k;
+    made.insert(made.begin(), ReplacedFiles::stamp(request.when));
+    const Snapshot before = snapshot(s.music);
+    if (k == 3) beforeFourth = before;
+    ASSERT_EQ(LibrarySwitch(k == 3 ? static_cast<fs::FileSystem&>(steps) : disk, s.store())
+                  .run(request),
+              LibrarySwitch::Outcome::Done);
+    const Snapshot after = snapshot(s.music);
+    const Snapshot expected = switched(before, request);
+    EXPECT_TRUE(after == expected) << differences(after, expected);
+    const std::vector<std::string> kept(made.begin(), made.begin() + std::min(k + 1, 3));
+    EXPECT_EQ(setsIn(after), kept);
+  }
+
+  // The two sets that stay are untouched.
+  const Snapshot after = snapshot(s.music);
+  for (const std::string& set : {made[1], made[2]})
+    for (const auto& [name, entry] : beforeFourth)
+      if (startsWith(name, kSets + set + "/")) {
+        EXPECT_TRUE(after.count(name) && after.at(name) == entry) << name;
+      }
+
+  const std::string newest = "\\.replaced\\" + made[0] + "\\";
+  const std::string oldest = "\\.replaced\\" + made[3];
+  std::size_t lastKept = 0, lastFlush = 0, firstDrop = 0, lastDrop = 0, journalGone = 0;
+  const std::vector<std::string>& log = steps.log();
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    const std::string& step = log[i];
+    if (startsWith(step, "renameReplaceUnflushed ") && step.find(newest) != std::string::npos)
+      lastKept = i + 1;
+    if (startsWith(step, "flushFolder ")) lastFlush = i + 1;
+    if ((startsWith(step, "removeFile ") || startsWith(step, "removeDirectory ")) &&
+        step.find(oldest) != std::string::npos) {
+      if (!firstDrop) firstDrop = i + 1;
+      lastDrop = i + 1;
+    }
+    if (step == "removeFile " + LibrarySwitch::journalPath(toProgramPath(s.music)))
+      journalGone = i + 1;
+  }
+  ASSERT_GT(lastKept, 0u);
+  ASSERT_GT(firstDrop, 0u);
+  EXPECT_LT(lastKept, firstDrop);
+  EXPECT_LT(lastFlush, firstDrop);
+  EXPECT_LT(lastDrop, journalGone);
+}
+
+// Two switches within one second keep a set each. A clock set back never costs the new set:
+// it stays with the two newest others, however its time sorts.
+TEST_F(LibrarySwitchTest, EverySwitchKeepsASetOfItsOwn) {
+  Attempt t(next());
+  Scene& s = t.scene;
+  struct Step {
+    const char* prev;
+    const char* sel;
+    LocalTime when;
+    std::vector<std::string> sets;  // newest first
+  };
+  const Step steps[] = {
+      {"Lib A", "Lib B", kWhen, {"2026-12-12 15.04.05"}},
+      {"Lib B", "Lib A", kWhen, {"2026-12-12 15.04.05 (2)", "2026-12-12 15.04.05"}},
+      {"Lib A", "Lib C", {2020, 1, 1, 0, 0, 0},
+       {"2026-12-12 15.04.05 (2)", "2026-12-12 15.04.05", "2020-01-01 00.00.00"}},
+      {"Lib C", "Lib A", {2020, 1, 1, 0, 0, 1},
+       {"2026-12-12 15.04.05 (2)", "2026-12-12 15.04.05", "2020-01-01 00.00.01"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.prev) + " to " + step.sel);
+    SwitchRequest request = s.request(true, step.prev, step.sel);
+    request.when = step.when;
+    ASSERT_EQ(LibrarySwitch(disk, s.store()).run(request), LibrarySwitch::Outcome::Done);
+    EXPECT_EQ(setsIn(snapshot(s.music)), step.sets);
+  }
+  // The second set holds what the second switch replaced, not the first's.
+  const stdfs::path second = s.root / ".replaced" / "2026-12-12 15.04.05 (2)";
+  EXPECT_EQ(readText(second / "iTunes" / kDatabase[0]), "Molvane/Lib B/" + kDatabase[0]);
+  EXPECT_EQ(readText(second / "Lib B" / kDatabase[0]), "Molvane/Lib B/" + kDatabase[0]);
+  const stdfs::path first = s.root / ".replaced" / "2026-12-12 15.04.05";
+  EXPECT_EQ(readText(first / "iTunes" / kDatabase[0]), "iTunes/" + kDatabase[0]);
+  EXPECT_EQ(readText(first / "Lib A" / kDatabase[0]), "Molvane/Lib A/" + kDatabase[0]);
+}
+
+// A file that cannot move into the set is deleted as before there were sets, and the switch is
+// made without a word. Nothing is ever copied for the sets: the only copies are the switch's own.
+TEST_F(LibrarySwitchTest, ARenameIntoTheSetThatFailsStillCompletesTheSwitch) {
+  Attempt t(next());
+  t.scene.earlierSets();
+  const SwitchRequest request = t.scene.request(true);
+  const Snapshot before = snapshot(t.scene.music);
+  const std::size_t copies = LibrarySwitch(disk, {}).plan(request).size();
+  FaultyFileSystem faulty(disk);
+  faulty.failOn("renameReplace", "15.04.05\\iTunes\\" + kDatabase[0], fs::Error::AccessDenied,
+                "Permission denied");
+  EXPECT_EQ(LibrarySwitch(faulty, t.scene.store()).run(request), LibrarySwitch::Outcome::Done);
+  EXPECT_EQ(t.scene.storedName, "Lib B");
+
+  const Snapshot after = snapshot(t.scene.music);
+  EXPECT_TRUE(withoutTemporaries(after) == after) << "the old file is deleted";
+  const std::string problems = madeWithSetsInPart(after, before, request);
+  EXPECT_TRUE(problems.empty()) << problems;
+  Snapshot expected = switched(before, request);
+  expected.erase(kSet + "iTunes/" + kDatabase[0]);
+  EXPECT_TRUE(after == expected) << differences(after, expected);
+  EXPECT_EQ(faulty.callsOf("copyToNew").size(), copies);
+  EXPECT_TRUE(faulty.callsOf("copyFile").empty());
+}
+
+// The same with the real system's refusals: the sets' folder on another volume, where a rename
+// cannot go and a copy is never made instead, or a folder that may not be written.
+TEST_F(LibrarySwitchTest, SetsThatCannotBeWrittenCostNothingButTheSets) {
+  int ran = 0;
+  for (const bool otherVolume : {true, false}) {
+    SCOPED_TRACE(otherVolume ? "on another volume" : "read-only");
+    Attempt t(next());
+    const stdfs::path sets = t.scene.root / ".replaced";
+    stdfs::create_directories(sets);
+    const SwitchRequest request = t.scene.request(true);
+    Snapshot expected = switched(snapshot(t.scene.music), request);
+    std::erase_if(expected,
+                  [](const auto& e) { return startsWith(e.first, kSets) && e.first != kSets; });
+    {
+      std::unique_ptr<SmallFileSystem> volume;
+      std::unique_ptr<ReadOnlyFolder> readOnly;
+      if (otherVolume)
+        volume = std::make_unique<SmallFileSystem>(sets, std::size_t{1} << 20);
+      else
+        readOnly = std::make_unique<ReadOnlyFolder>(sets);
+      if (otherVolume ? !volume->mounted() : !readOnly->active()) continue;
+      ++ran;
+      EXPECT_EQ(LibrarySwitch(disk, t.scene.store()).run(request), LibrarySwitch::Outcome::Done);
+      EXPECT_TRUE(folderContents(sets).empty());
+    }
+    EXPECT_EQ(t.scene.storedName, "Lib B");
+    const Snapshot after = snapshot(t.scene.music);
+    EXPECT_TRUE(after == expected) << differences(after, expected);
+  }
+  if (!ran) GTEST_SKIP() << "needs root to mount a file system or make a folder read-only";
+}
+
+// A journal that names no set (as one from before there were sets) is finished as it was then:
+// the replaced files are deleted.
+TEST_F(LibrarySwitchTest, AJournalWithoutASetIsFinishedWithoutOne) {
+  Attempt t(next());
+  const SwitchRequest request = t.scene.request(true);
+  const Snapshot before = snapshot(t.scene.music);
+  StepFaultFileSystem crashing(disk);
+  crashing.crashAt(13);  // ten copies, the journal, then inside the renames
+  EXPECT_THROW(LibrarySwitch(crashing, t.scene.store()).run(request), SimulatedCrash);
+  const std::string journal = LibrarySwitch::journalPath(request.musicFolder);
+  std::string text;
+  ASSERT_TRUE(disk.readFile(journal, text));
+  const std::size_t keep = text.find("\nkeep ");
+  ASSERT_NE(keep, std::string::npos) << text;
+  text.erase(keep + 1, text.find('\n', keep + 1) - keep);
+  ASSERT_TRUE(disk.writeFile(journal, text));
+
+  LibrarySwitch(disk, t.scene.store()).recover(request.musicFolder);
+  EXPECT_EQ(t.scene.storedName, "Lib B");
+  const Snapshot after = snapshot(t.scene.music);
+  const Snapshot expected = twoPasses(before, request);
+  EXPECT_TRUE(after == expected) << differences(after, expected);
 }
 
 }  // namespace

@@ -129,6 +129,19 @@ TEST_P(MakeLibActiveBothWays, SwitchesToTheSelectedLibrary) {
   EXPECT_EQ(form().Image1->Top(), 48 + 24 * slot2);
   EXPECT_EQ(g().ActiveLibName, "Lib 1");
   EXPECT_EQ(listState(), list);
+
+  // What it replaced is kept in a set named for the clock's time: the iTunes folder's files,
+  // and with the option the previous library's.
+  const stdfs::path set = h.librariesRoot / ".replaced" / "2026-12-12 15.04.05";
+  for (const std::string& n : plus(database, "Notes.txt")) {
+    EXPECT_EQ(readText(set / "iTunes" / n), "iTunes " + n);
+    if (overwrite) {
+      EXPECT_EQ(readText(set / "Lib 1" / n), "Lib 1 " + n);
+    }
+  }
+  const std::vector<std::string> origins =
+      overwrite ? std::vector<std::string>{"Lib 1", "iTunes"} : std::vector<std::string>{"iTunes"};
+  EXPECT_EQ(MolvaneHome::namesIn(set), origins);
 }
 
 TEST_P(MakeLibActiveBothWays, ActivatingTheActiveLibrary) {
@@ -141,6 +154,42 @@ TEST_P(MakeLibActiveBothWays, ActivatingTheActiveLibrary) {
     EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / n), (overwrite ? "iTunes " : "Lib 1 ") + n);
   }
   EXPECT_EQ(storedName(), "Lib 1");
+
+  // With the option no iTunes file changes, so none is kept; the library's own old files are.
+  // Without it the iTunes folder's files are replaced, and kept.
+  const stdfs::path set = h.librariesRoot / ".replaced" / "2026-12-12 15.04.05";
+  EXPECT_EQ(MolvaneHome::namesIn(set), std::vector<std::string>{overwrite ? "Lib 1" : "iTunes"});
+  for (const std::string& n : database)
+    EXPECT_EQ(readText(set / (overwrite ? "Lib 1" : "iTunes") / n),
+              (overwrite ? "Lib 1 " : "iTunes ") + n);
+}
+
+// The sets of replaced files sit in the libraries root, and its scan passes over them: after
+// more switches than sets are kept, the library list holds exactly the libraries.
+TEST_F(MakeLibActiveTest, TheLibraryScanListsExactlyTheLibrariesBesideTheSets) {
+  arrange(true);
+  for (int k = 0; k < 4; ++k) {
+    h.clock.time.minute = 10 + k;
+    form().LibGroup->userSelect(slotOf(k % 2 ? "Lib 1" : "Lib 2"));
+    click();
+    ASSERT_TRUE(h.reporter.messages.empty()) << h.reporter.messages.front();
+  }
+  EXPECT_EQ(MolvaneHome::namesIn(h.librariesRoot / ".replaced"),
+            (std::vector<std::string>{"2026-12-12 15.11.05", "2026-12-12 15.12.05",
+                                      "2026-12-12 15.13.05"}));
+
+  form().FindLibs();
+  ASSERT_EQ(g().LibCount, 2);
+  std::vector<std::string> slots = {form().LibGroup->Item(0), form().LibGroup->Item(1)};
+  std::sort(slots.begin(), slots.end());
+  EXPECT_EQ(slots, (std::vector<std::string>{"Lib 1", "Lib 2"}));
+  for (const char* library : {"Lib 1", "Lib 2"}) {
+    form().LibGroup->userSelect(slotOf(library));
+    std::vector<std::string> listed;
+    for (const auto& item : form().CheckListBox1->Items()) listed.push_back(item.text);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, MolvaneHome::namesIn(h.librariesRoot / library)) << library;
+  }
 }
 
 // The guards: no selection, and a selected library whose folder lists nothing. Nothing
@@ -161,7 +210,7 @@ TEST_F(MakeLibActiveTest, GuardsChangeNothing) {
 
   form().LibGroup->OnClick = nullptr;
   form().LibGroup->SetItemIndex(-1);
-  ::MakeLibActive(g(), form().view(), h.files);
+  ::MakeLibActive(g(), form().view(), h.files, h.clock);
 
   EXPECT_EQ(folders(), before);
   EXPECT_EQ(h.registry.writes, writes);
@@ -275,6 +324,7 @@ TEST_F(MakeLibActiveTest, StartUpFinishesAnInterruptedSwitch) {
   request.selectedLibrary = "Lib 2";
   request.ticked = plus(database, "Notes.txt");
   request.saveBack = true;
+  request.when = {2026, 12, 1, 8, 30, 0};
   StepFaultFileSystem crashing(h.disk);
   crashing.crashAt(14);  // ten copies, the journal, then inside the renames
   EXPECT_THROW(LibrarySwitch(crashing, [](const std::string&) {}).run(request), SimulatedCrash);
@@ -292,6 +342,12 @@ TEST_F(MakeLibActiveTest, StartUpFinishesAnInterruptedSwitch) {
   }
   for (const std::string& entry : folders())
     EXPECT_EQ(entry.find(fs::kTemporaryPrefix), std::string::npos) << entry;
+  // Finished at the start, it keeps what it replaced like any switch, in the set of its time.
+  const stdfs::path set = h.librariesRoot / ".replaced" / "2026-12-01 08.30.00";
+  for (const std::string& n : plus(database, "Notes.txt")) {
+    EXPECT_EQ(readText(set / "iTunes" / n), "iTunes " + n);
+    EXPECT_EQ(readText(set / "Lib 1" / n), "Lib 1 " + n);
+  }
 }
 
 // When the interrupted switch cannot be finished, start-up says so and the window opens with

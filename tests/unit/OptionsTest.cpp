@@ -111,7 +111,7 @@ public:
       : home_(temp_.path() / "home"),
         music_(home_ / "My Documents" / "My Music"),
         store(temp_.path() / "registry", home_),
-        services_{registry, files, shell, toProgramPath(programFolder() / "molvane")},
+        services_{registry, files, shell, clock, toProgramPath(programFolder() / "molvane")},
         app_(backend, reporter) {
     stdfs::create_directories(music_ / "iTunes");
     stdfs::create_directories(music_ / "Molvane" / "Lib 1");
@@ -161,6 +161,7 @@ public:
   WatchedRegistry registry{store};
   SystemFileSystem files;
   RecordingShell shell;
+  FixedClock clock;
   HeadlessBackend backend;
   RecordingReporter reporter;
 

@@ -13,10 +13,12 @@ namespace {
 namespace stdfs = std::filesystem;
 
 // Names below the music folder that a switch leaves behind: temporaries, backups, its journal.
+// (The folder of the sets of replaced files is meant to stay.)
 std::vector<std::string> leftovers(const std::map<std::string, std::string>& files) {
   std::vector<std::string> found;
   for (const auto& [path, content] : files)
-    if (stdfs::path(path).filename().string().front() == '.') found.push_back(path);
+    if (stdfs::path(path).filename().string().front() == '.' && path != "Molvane\\.replaced")
+      found.push_back(path);
   return found;
 }
 
@@ -52,6 +54,23 @@ TEST_F(WineSwitch, StoresTheNameAndMovesTheFiles) {
   EXPECT_EQ(form1->globals().ActiveLib, 1);
   EXPECT_NE(form1->Image1->Top(), indicatorBefore);
   EXPECT_TRUE(leftovers(snapshot()).empty());
+
+  // What the switch replaced is kept in a set named for the clock's time, in a hidden folder.
+  const stdfs::path sets = library(".replaced");
+  const stdfs::path set = sets / "2026-12-12 15.04.05";
+  for (const std::string& n : kDatabase) {
+    EXPECT_EQ(readText(set / "iTunes" / n), "iTunes:" + n);
+    EXPECT_EQ(readText(set / "Lib 1" / n), "Lib 1:" + n);
+  }
+  const DWORD attributes = GetFileAttributesA(sets.string().c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  // The library scan passes over it.
+  form1->FindLibs();
+  EXPECT_EQ(form1->globals().LibCount, 2);
+  EXPECT_EQ(slots()[0], "Lib 1");
+  EXPECT_EQ(slots()[1], "Lib 2");
 }
 
 // Another program holds one file the switch needs, without sharing it.

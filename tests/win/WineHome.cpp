@@ -85,7 +85,7 @@ std::vector<std::uint8_t> WineHome::stored(const std::string& name, DWORD expect
 }
 
 void WineHome::start() {
-  services = std::make_unique<Services>(Services{registry, files, shell, "C:\\Molvane.exe"});
+  services = std::make_unique<Services>(Services{registry, files, shell, clock, "C:\\Molvane.exe"});
   app = std::make_unique<TApplication>(backend, reporter);
   app->Title = "Molvane";
   form1 = &app->CreateForm<TForm1>(*services);

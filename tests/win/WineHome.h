@@ -63,6 +63,7 @@ protected:
   Win32Registry registry;
   Win32FileSystem files;
   RecordingShell shell;
+  FixedClock clock;
   HeadlessBackend backend;
   RecordingReporter reporter;
   std::unique_ptr<Services> services;

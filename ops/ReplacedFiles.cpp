@@ -1,0 +1,157 @@
+#include "ReplacedFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "LibraryNames.h"
+#include "Locations.h"
+
+namespace {
+
+constexpr std::size_t kStampLength = 19;  // "2026-12-12 15.04.05"
+constexpr int kMostInOneSecond = 999;
+
+std::string in(const std::string& folder, const std::string& name) {
+  return Locations::inFolder(folder, name);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Where a set stands among the others: its stamp, then its number within the second.
+std::pair<std::string, int> orderOf(const std::string& set) {
+  if (set.size() == kStampLength) return {set, 1};
+  return {set.substr(0, kStampLength),
+          std::stoi(set.substr(kStampLength + 2, set.size() - kStampLength - 3))};
+}
+
+bool isFolderEntry(const fs::DirEntry& e) { return e.name != "." && e.name != ".."; }
+
+}  // namespace
+
+ReplacedFiles::ReplacedFiles(fs::FileSystem& files, const std::string& musicFolder)
+    : files_(files), musicFolder_(musicFolder), folder_(Locations::replacedFolder(musicFolder)) {}
+
+std::string ReplacedFiles::stamp(const LocalTime& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d.%02d.%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+bool ReplacedFiles::isSetName(const std::string& name) {
+  if (name.size() < kStampLength) return false;
+  static const char* const shape = "dddd-dd-dd dd.dd.dd";
+  for (std::size_t i = 0; i < kStampLength; ++i)
+    if (shape[i] == 'd' ? !isDigit(name[i]) : name[i] != shape[i]) return false;
+  if (name.size() == kStampLength) return true;
+  // " (n)" with n from 2 on, as newSetName writes it.
+  const std::string number = name.substr(kStampLength);
+  if (number.size() < 4 || number.size() > 6 || number.compare(0, 2, " (") != 0 ||
+      number.back() != ')')
+    return false;
+  const std::string digits = number.substr(2, number.size() - 3);
+  if (digits[0] == '0' || !std::all_of(digits.begin(), digits.end(), isDigit)) return false;
+  const int n = std::stoi(digits);
+  return n >= 2 && n <= kMostInOneSecond;
+}
+
+std::string ReplacedFiles::newSetName(const LocalTime& when) {
+  const std::string base = stamp(when);
+  if (!files_.exists(in(folder_, base))) return base;
+  for (int n = 2; n <= kMostInOneSecond; ++n) {
+    const std::string name = base + " (" + std::to_string(n) + ")";
+    if (!files_.exists(in(folder_, name))) return name;
+  }
+  return {};
+}
+
+std::string ReplacedFiles::originOf(const std::string& folder) const {
+  if (folder == Locations::iTunesFolder(musicFolder_)) return kITunesOrigin;
+  const std::string library = folder.substr(folder.find_last_of('\\') + 1);
+  if (LibraryNames::sameLibraryName(library, kITunesOrigin)) return library + " (library)";
+  return library;
+}
+
+bool ReplacedFiles::ensureFolder(const std::string& folder) {
+  if (ready_.count(folder)) return true;
+  const fs::EntryKind kind = files_.kindOf(folder);
+  if (kind == fs::EntryKind::File) return false;
+  if (kind == fs::EntryKind::Missing && !files_.createDirectory(folder)) return false;
+  // Kept out of sight where the system hides by attribute; done on every switch, so that a
+  // folder made just before a crash is hidden too.
+  if (folder == folder_) files_.setHidden(folder);
+  ready_.insert(folder);
+  return true;
+}
+
+bool ReplacedFiles::keep(const std::string& set, const std::string& folder, const std::string& path,
+                         const std::string& name) {
+  if (set.empty()) return false;
+  const std::string setFolder = in(folder_, set);
+  const std::string originFolder = in(setFolder, originOf(folder));
+  if (!ensureFolder(folder_) || !ensureFolder(setFolder) || !ensureFolder(originFolder))
+    return false;
+  // Never over something the set holds already.
+  const std::string target = in(originFolder, name);
+  if (files_.exists(target)) return false;
+  // A rename only: across volumes it fails, and the file is not kept rather than copied.
+  if (!files_.renameReplaceUnflushed(path, target)) return false;
+  sources_.insert(folder);
+  return true;
+}
+
+bool ReplacedFiles::holdsAnything(const std::string& setFolder) {
+  for (const fs::DirEntry& origin : files_.findEntries(Locations::searchPath(setFolder))) {
+    if (!isFolderEntry(origin)) continue;
+    if (!origin.isDirectory) return true;
+    for (const fs::DirEntry& e :
+         files_.findEntries(Locations::searchPath(in(setFolder, origin.name))))
+      if (isFolderEntry(e)) return true;
+  }
+  return false;
+}
+
+void ReplacedFiles::removeSet(const std::string& setFolder) {
+  for (const fs::DirEntry& origin : files_.findEntries(Locations::searchPath(setFolder))) {
+    if (!isFolderEntry(origin)) continue;
+    const std::string originFolder = in(setFolder, origin.name);
+    if (!origin.isDirectory) {
+      files_.removeFile(originFolder);
+      continue;
+    }
+    for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(originFolder)))
+      if (isFolderEntry(e) && !e.isDirectory) files_.removeFile(in(originFolder, e.name));
+    files_.removeDirectory(originFolder);
+  }
+  files_.removeDirectory(setFolder);
+}
+
+void ReplacedFiles::complete(const std::string& set) {
+  if (set.empty()) return;
+  const std::string setFolder = in(folder_, set);
+  if (!files_.isDirectory(setFolder)) return;
+  if (!holdsAnything(setFolder)) {
+    removeSet(setFolder);
+    return;
+  }
+
+  // The renames into the set, and the folders made for it, are on the disk before any older
+  // set goes.
+  std::vector<std::string> flush(sources_.begin(), sources_.end());
+  for (const fs::DirEntry& origin : files_.findEntries(Locations::searchPath(setFolder)))
+    if (isFolderEntry(origin) && origin.isDirectory) flush.push_back(in(setFolder, origin.name));
+  flush.push_back(setFolder);
+  flush.push_back(folder_);
+  flush.push_back(Locations::librariesRoot(musicFolder_));
+  for (const std::string& folder : flush)
+    if (!files_.flushFolder(folder)) return;
+
+  std::vector<std::string> others;
+  for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder_)))
+    if (e.isDirectory && e.name != set && isSetName(e.name)) others.push_back(e.name);
+  std::sort(others.begin(), others.end(),
+            [](const std::string& a, const std::string& b) { return orderOf(a) > orderOf(b); });
+  for (std::size_t i = kSetsKept - 1; i < others.size(); ++i) removeSet(in(folder_, others[i]));
+}

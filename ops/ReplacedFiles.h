@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+
+#include "clock/Clock.h"
+#include "files/FileSystem.h"
+
+// What switches replaced, kept so that a stray switch costs nothing for good. Each switch that
+// replaced files has a set of its own in the libraries root's hidden folder ".replaced", named
+// for the switch's date and time:
+//   .replaced\2026-12-12 15.04.05\iTunes\<file>      what it replaced in the iTunes folder
+//   .replaced\2026-12-12 15.04.05\<library>\<file>   what its save-back replaced in a library
+// Files only ever arrive by a rename, never as a copy: keeping them costs no bytes written.
+// The newest kSetsKept sets stay; older ones go once a new set is complete.
+class ReplacedFiles {
+public:
+  static constexpr std::size_t kSetsKept = 3;
+  // The folder for the iTunes folder's files in a set.
+  static constexpr const char* kITunesOrigin = "iTunes";
+
+  ReplacedFiles(fs::FileSystem& files, const std::string& musicFolder);
+
+  // "2026-12-12 15.04.05": no colon, so that Windows can hold it in a name; names sort as the
+  // times follow each other.
+  static std::string stamp(const LocalTime& when);
+  // Whether a name is one that newSetName gives.
+  static bool isSetName(const std::string& name);
+  // A name for the set of a switch made at that time that no set has yet: the stamp, or for a
+  // second switch within the same second the stamp followed by " (2)", " (3)", ...
+  std::string newSetName(const LocalTime& when);
+
+  // The folder of a set that keeps the files replaced in a folder: "iTunes" for the iTunes
+  // folder, else the library's own name (a library named like the iTunes folder gets
+  // " (library)" after its name, so the two never share a folder).
+  std::string originOf(const std::string& folder) const;
+
+  // Moves a replaced file, now at path, from folder (the iTunes folder or a library folder)
+  // into the set under name. Answers false when it cannot (another volume, no rights, a name in
+  // the set already taken); the file then stays where it was.
+  bool keep(const std::string& set, const std::string& folder, const std::string& path,
+            const std::string& name);
+  // Once every file that the set is to keep has been offered to keep: makes the set durable,
+  // then removes the sets beyond the newest kSetsKept (the set itself always stays). A set that
+  // holds nothing is removed, and counts for nothing. Failures here cost only older sets' removal
+  // or the set's durability; nothing is reported.
+  void complete(const std::string& set);
+
+private:
+  // Makes the folder when it is missing; answers whether it is a folder now.
+  bool ensureFolder(const std::string& folder);
+  bool holdsAnything(const std::string& setFolder);
+  // A set and the files in its origin folders; nothing deeper is looked at or removed.
+  void removeSet(const std::string& setFolder);
+
+  fs::FileSystem& files_;
+  std::string musicFolder_;
+  std::string folder_;             // the ".replaced" folder
+  std::set<std::string> ready_;    // folders known to exist, made or found by this object
+  std::set<std::string> sources_;  // folders that files were moved out of
+};
