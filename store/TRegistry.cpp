@@ -58,7 +58,13 @@ bool TRegistry::OpenKey(const std::string& key) {
   std::string relative, fullPath;
   reg::Handle base = baseFor(key, relative, fullPath);
   reg::Handle opened = reg::kNoKey;
-  if (backend_.openKey(base, relative, access_, &opened) != reg::kSuccess) return false;
+  long status = backend_.openKey(base, relative, access_, &opened);
+  // A user who is not an administrator may be allowed to query and set the settings key's
+  // values (Molvane Setup grants the Users group that) without every right to the key: reads
+  // and writes need no more, so the key opens with those rights instead.
+  if (status == reg::kAccessDenied && access_ != kReadAndSetValues)
+    status = backend_.openKey(base, relative, kReadAndSetValues, &opened);
+  if (status != reg::kSuccess) return false;
   CloseKey();
   current_ = opened;
   currentPath_ = fullPath;

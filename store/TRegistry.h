@@ -25,7 +25,8 @@ public:
 
   // Never creates the key. A path without a leading "\" is opened below the open key when
   // there is one, else below the root. On success the new key replaces the open one; on
-  // failure the open key stays.
+  // failure the open key stays. A key that refuses the accessor's rights but grants querying
+  // and setting values opens with those.
   bool OpenKey(const std::string& key);
   // Opens the path with query and enumerate rights only, closes it again, answers whether it
   // opened. The open key does not change.
@@ -48,4 +49,7 @@ private:
   reg::Handle current_ = reg::kNoKey;
   std::string currentPath_;
   std::uint32_t access_ = reg::kAllAccess;
+
+  // All that reading and writing values needs.
+  static constexpr std::uint32_t kReadAndSetValues = reg::kQueryValue | reg::kSetValue;
 };

@@ -59,18 +59,29 @@ public:
   // The values of a key, to compare before and after.
   const Values& values(reg::Handle root, const std::string& path) { return key(root, path); }
 
+  // The only rights a key grants, as its access list grants them to a user who is not an
+  // administrator: opening it with any other right is refused, and so is setting a value
+  // through a handle opened without the right to. Keys not named here grant every right.
+  void grant(reg::Handle root, const std::string& path, std::uint32_t rights) {
+    createKey(root, path);
+    granted_[fold(rootName(root) + "\\" + path)] = rights;
+  }
+
   int writes = 0;
   // Every write fails as a full disk or a denied write would.
   bool refuseWrites = false;
 
-  long openKey(reg::Handle parent, const std::string& subKey, std::uint32_t,
+  long openKey(reg::Handle parent, const std::string& subKey, std::uint32_t access,
                reg::Handle* result) override {
     const std::string* base = pathOf(parent);
     if (!base) return reg::kInvalidHandle;
     const std::string full = subKey.empty() ? *base : *base + "\\" + subKey;
     if (!keys_.count(fold(full))) return reg::kFileNotFound;
+    const auto rights = granted_.find(fold(full));
+    if (rights != granted_.end() && (access & ~rights->second) != 0) return reg::kAccessDenied;
     *result = next_++;
     open_[*result] = full;
+    if (rights != granted_.end()) openedWith_[*result] = access;
     return reg::kSuccess;
   }
 
@@ -97,6 +108,9 @@ public:
     const std::string* path = pathOf(key);
     if (!path) return reg::kInvalidHandle;
     if (refuseWrites) return reg::kAccessDenied;
+    const auto rights = openedWith_.find(key);
+    if (rights != openedWith_.end() && (rights->second & reg::kSetValue) == 0)
+      return reg::kAccessDenied;
     keys_[fold(*path)][name] = {type, std::vector<std::uint8_t>(data, data + size)};
     ++writes;
     return reg::kSuccess;
@@ -104,6 +118,7 @@ public:
 
   long closeKey(reg::Handle key) override {
     open_.erase(key);
+    openedWith_.erase(key);
     return reg::kSuccess;
   }
 
@@ -131,6 +146,8 @@ private:
 
   std::map<std::string, Values> keys_;
   std::map<reg::Handle, std::string> open_;
+  std::map<std::string, std::uint32_t> granted_;
+  std::map<reg::Handle, std::uint32_t> openedWith_;
   std::string rootScratch_;
   reg::Handle next_ = 0x100;
 };
