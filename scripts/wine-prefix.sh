@@ -58,3 +58,16 @@ wine_install_molvane() { # setup-file [arguments]
   shift
   "$WINE" "$setup" /S "$@" >/dev/null 2>&1
 }
+
+# Fails, naming them, when a test program under Wine lists parameterised tests without readable
+# names (tests/ReadableTestNames.cmake).
+readable_test_names() {
+  local listing
+  listing="$(mktemp)"
+  "$WINE" "$1" --gtest_list_tests >"$listing" 2>/dev/null &&
+    cmake -D LISTING="$listing" -P "$ROOT/tests/ReadableTestNames.cmake"
+  local status=$?
+  rm -f "$listing"
+  [ $status -eq 0 ] || echo "FAILED: $(basename "$1") names parameterised tests unreadably"
+  return $status
+}

@@ -41,6 +41,7 @@ struct TypeCase {
   std::vector<std::uint8_t> data;
   const char* line;  // the value's line as written, "" to check the round trip only
 };
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.title; }
 
 std::vector<std::uint8_t> counting(std::size_t n) {
   std::vector<std::uint8_t> v;
@@ -147,6 +148,7 @@ struct NameCase {
   std::string keyName;
   std::string valueName;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.title; }
 
 class HiveNameRoundTrip : public ::testing::TestWithParam<NameCase> {};
 
@@ -269,6 +271,7 @@ struct BadText {
   std::string text;
   int line;
 };
+void PrintTo(const BadText& c, std::ostream* os) { *os << c.title; }
 
 class HiveParseError : public ::testing::TestWithParam<BadText> {};
 

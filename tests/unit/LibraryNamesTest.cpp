@@ -60,6 +60,7 @@ struct SuperscriptDevice {
   std::string name;
   std::string device;  // the part the reason names
 };
+void PrintTo(const SuperscriptDevice& c, std::ostream* os) { *os << c.title; }
 
 class SuperscriptDeviceNames : public ::testing::TestWithParam<SuperscriptDevice> {};
 

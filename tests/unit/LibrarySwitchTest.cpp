@@ -713,6 +713,7 @@ struct StrayJournal {
   std::string backup = ".molvane-0123456789abcdef-1.old";
   std::string keep = "";  // the set of replaced files the record names, if any
 };
+void PrintTo(const StrayJournal& c, std::ostream* os) { *os << c.title; }
 
 const StrayJournal kStrayJournals[] = {
     {"FolderOutsideTheMusicFolder", "<outside>", "victim.txt", 5, "<outside>"},

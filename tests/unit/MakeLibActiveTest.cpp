@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "LibraryFiles.h"
 #include "LibrarySwitch.h"
 #include "Locations.h"
@@ -104,7 +105,7 @@ struct MakeLibActiveTest : ::testing::Test {
 
 // With CheckBox1 ticked (save back) and not.
 struct MakeLibActiveBothWays : MakeLibActiveTest, ::testing::WithParamInterface<bool> {};
-INSTANTIATE_TEST_SUITE_P(SaveBack, MakeLibActiveBothWays, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(SaveBack, MakeLibActiveBothWays, ::testing::Bool(), SaveBackName());
 
 // Switching from the active library to another, with a further file ticked.
 TEST_P(MakeLibActiveBothWays, SwitchesToTheSelectedLibrary) {

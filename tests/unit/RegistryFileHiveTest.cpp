@@ -250,6 +250,7 @@ struct QueryCase {
   long status;
   std::uint32_t sizeAfter;
 };
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.title; }
 
 class FileHiveQuery : public FileHive, public ::testing::WithParamInterface<QueryCase> {};
 

@@ -11,6 +11,7 @@
 #include "Main.h"
 #include "MolvaneHome.h"
 #include "NewLibName.h"
+#include "CaseNames.h"
 #include "RecordingProgressDisplay.h"
 #include "SlowFileSystem.h"
 
@@ -67,7 +68,7 @@ struct SwitchProgressTest : ::testing::Test {
 };
 
 struct SwitchProgressBothWays : SwitchProgressTest, ::testing::WithParamInterface<bool> {};
-INSTANTIATE_TEST_SUITE_P(SaveBack, SwitchProgressBothWays, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(SaveBack, SwitchProgressBothWays, ::testing::Bool(), SaveBackName());
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "CaseNames.h"
 #include "TempDir.h"
 #include "WinTestSupport.h"
 #include "win32/Win32FileSystem.h"
@@ -159,8 +160,10 @@ struct CopyFailure {
   fs::Error expected;
 };
 
+void PrintTo(const CopyFailure& c, std::ostream* os) { *os << c.what; }
+
 class Win32CopyFailureTest : public Win32FileSystemTest,
-                             public ::testing::WithParamInterface<int> {};
+                             public ::testing::WithParamInterface<CopyFailure> {};
 
 const CopyFailure kCopyFailures[] = {
     {"missing source", [](auto&) { return nullptr; }, "missing.bin", "target.bin",
@@ -188,8 +191,7 @@ const CopyFailure kCopyFailures[] = {
 };
 
 TEST_P(Win32CopyFailureTest, LeavesTheTargetAndNoTemporary) {
-  const CopyFailure& c = kCopyFailures[GetParam()];
-  SCOPED_TRACE(c.what);
+  const CopyFailure& c = GetParam();
   put("source.bin", pattern(300 * 1024));
   put("target.bin", "the target as it was");
   std::unique_ptr<Held> held = c.arrange(*this);
@@ -205,8 +207,8 @@ TEST_P(Win32CopyFailureTest, LeavesTheTargetAndNoTemporary) {
   SetFileAttributesA(at("target.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCause, Win32CopyFailureTest,
-                         ::testing::Range(0, static_cast<int>(std::size(kCopyFailures))));
+INSTANTIATE_TEST_SUITE_P(EveryCause, Win32CopyFailureTest, ::testing::ValuesIn(kCopyFailures),
+                         WhatName());
 
 TEST_F(Win32FileSystemTest, ACancelledCopyLeavesTheTargetAndNoTemporary) {
   put("source.bin", pattern(600 * 1024));

@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "CaseNames.h"
 #include "Main.h"
 #include "WineHome.h"
 
@@ -86,11 +87,12 @@ const HeldFile kHeldFiles[] = {
     {"a file of the selected library the load reads", "Lib 2", "iTunes Library Genius.itdb"},
 };
 
-class WineSwitchHeldFile : public WineSwitch, public ::testing::WithParamInterface<int> {};
+void PrintTo(const HeldFile& h, std::ostream* os) { *os << h.what; }
+
+class WineSwitchHeldFile : public WineSwitch, public ::testing::WithParamInterface<HeldFile> {};
 
 TEST_P(WineSwitchHeldFile, FailsWithNothingChanged) {
-  const HeldFile& h = kHeldFiles[GetParam()];
-  SCOPED_TRACE(h.what);
+  const HeldFile& h = GetParam();
   arrange();
   const auto before = snapshot();
   const int indicatorBefore = form1->Image1->Top();
@@ -116,7 +118,6 @@ TEST_P(WineSwitchHeldFile, FailsWithNothingChanged) {
   EXPECT_TRUE(leftovers(snapshot()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPass, WineSwitchHeldFile,
-                         ::testing::Range(0, static_cast<int>(std::size(kHeldFiles))));
+INSTANTIATE_TEST_SUITE_P(EveryPass, WineSwitchHeldFile, ::testing::ValuesIn(kHeldFiles), WhatName());
 
 }  // namespace
