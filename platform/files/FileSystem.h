@@ -48,8 +48,9 @@ public:
   virtual ~FileSystem() = default;
 
   // Lists the folder named by a search path of the form folder + "\*.*": every entry, files
-  // and folders, hidden ones too, "." and ".." as the system reports them, in the order the
-  // system returns them. A missing or unreadable folder yields nothing.
+  // and folders, hidden ones too, "." and ".." as the system reports them, in the order Windows
+  // returns them on NTFS: by name, compared unit by unit after upper-casing. A missing or
+  // unreadable folder yields nothing.
   virtual std::vector<DirEntry> findEntries(const std::string& searchPath) = 0;
 
   virtual EntryKind kindOf(const std::string& path) = 0;

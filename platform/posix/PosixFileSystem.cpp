@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -268,6 +271,49 @@ fs::Result fill(int in, const struct stat& st, Fd& out, const fs::CopyProgress& 
   return fs::Result::success();
 }
 
+// A name as NTFS orders it: UTF-16 code units, each upper-cased on its own. Bytes that are not
+// UTF-8 stand for themselves.
+std::u16string upperCaseUnits(const std::string& name) {
+  // Upper-casing by Unicode's rules whatever the user's locale; ASCII only where the system has
+  // no UTF-8 locale.
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  auto upper = [](char32_t c) -> char32_t {
+    if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+    if (!utf8 || c > 0xFFFF) return c;  // the system's table covers the first plane only
+    const auto u = static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), utf8));
+    return u <= 0xFFFF ? u : c;
+  };
+  std::u16string units;
+  const auto* b = reinterpret_cast<const unsigned char*>(name.data());
+  const std::size_t n = name.size();
+  for (std::size_t i = 0; i < n;) {
+    char32_t c = b[i];
+    std::size_t length = 1;
+    if (c >= 0xC2 && c <= 0xF4) {
+      const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      char32_t value = c & (0x3F >> (need - 1));
+      std::size_t k = 1;
+      for (; k < need && i + k < n && (b[i + k] & 0xC0) == 0x80; ++k)
+        value = (value << 6) | (b[i + k] & 0x3F);
+      const char32_t least = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
+      if (k == need && value >= least && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) {
+        c = value;
+        length = need;
+      }
+    }
+    i += length;
+    c = upper(c);
+    if (c > 0xFFFF) {
+      c -= 0x10000;
+      units += static_cast<char16_t>(0xD800 + (c >> 10));
+      units += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(c);
+    }
+  }
+  return units;
+}
+
 }  // namespace
 
 std::string PosixFileSystem::nativePath(const std::string& path) {
@@ -305,6 +351,16 @@ std::vector<fs::DirEntry> PosixFileSystem::findEntries(const std::string& search
     entries.push_back(std::move(e));
   }
   ::closedir(dir);
+  // NTFS keeps a folder's names in order, and the program lists them as it finds them: sorted
+  // here the same way, the libraries keep their slots from one start to the next. Names that
+  // differ only in case (which NTFS cannot hold side by side) keep a fixed order too.
+  std::vector<std::pair<std::u16string, fs::DirEntry>> keyed;
+  keyed.reserve(entries.size());
+  for (fs::DirEntry& e : entries) keyed.emplace_back(upperCaseUnits(e.name), std::move(e));
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) entries[i] = std::move(keyed[i].second);
   return entries;
 }
 

@@ -328,30 +328,39 @@ TEST_F(PosixFileSystemTest, FoldersKindsAndSizes) {
   EXPECT_FALSE(stdfs::exists(real("lib")));
 }
 
-// Every entry as the system returns it, hidden ones and "." and ".." included, in its order.
-TEST_F(PosixFileSystemTest, FindEntriesListsEverythingInSystemOrder) {
+// Every entry, hidden ones and "." and ".." included, in the order Windows lists a folder on
+// NTFS: UTF-16 units compared after upper-casing, so "_" comes after the letters, accented
+// letters after "~", and a character beyond the first plane (a surrogate pair) before U+E000
+// and up. Names differing only in case, which NTFS cannot hold together, keep a fixed order.
+TEST_F(PosixFileSystemTest, FindEntriesListsEverythingInTheOrderOfNtfs) {
+  const std::vector<std::string> ordered = {
+      ".", "..", ".hidden", ".molvane-t", "1first", "a.xml", "B", "b.itl", "CASE", "Case", "eve",
+      "link", "sub.d", "Zo\u00EB", "zz", "_under", "~tilde", "\u00C9mile", "\u00F1andu",
+      "\u00DF", "\u65E5\u672C", "\U0001D11Eclef", "\uFF46\uFF55\uFF4C\uFF4C"};
   stdfs::create_directory(real("lib"));
-  for (const char* name : {"b.itl", ".hidden", "a.xml", "zz", ".molvane-t"})
-    writeText(real(std::string("lib/") + name), name);
-  stdfs::create_directory(real("lib/sub.d"));
+  // Made in an order of their own, so that no order the folder keeps can pass for the right one.
+  std::vector<std::string> made(ordered.begin() + 2, ordered.end());
+  std::reverse(made.begin(), made.end());
+  std::rotate(made.begin(), made.begin() + 7, made.end());
+  for (const std::string& name : made) {
+    if (name == "sub.d") {
+      stdfs::create_directory(real("lib/sub.d"));
+    } else if (name == "link") {
+      continue;
+    } else {
+      writeText(real("lib/" + name), name);
+    }
+  }
   stdfs::create_directory_symlink(real("lib/sub.d"), real("lib/link"));
 
-  std::vector<std::pair<std::string, bool>> expected;
-  DIR* d = ::opendir(real("lib").c_str());
-  ASSERT_NE(d, nullptr);
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    expected.emplace_back(name, stdfs::is_directory(real("lib") / name));
+  std::vector<std::string> got;
+  std::vector<std::string> folders;
+  for (const fs::DirEntry& e : files.findEntries(p("lib\\*.*"))) {
+    got.push_back(e.name);
+    if (e.isDirectory) folders.push_back(e.name);
   }
-  ::closedir(d);
-
-  std::vector<std::pair<std::string, bool>> got;
-  for (const fs::DirEntry& e : files.findEntries(p("lib\\*.*")))
-    got.emplace_back(e.name, e.isDirectory);
-  EXPECT_EQ(got, expected);
-  EXPECT_EQ(got.size(), 9u);
-  EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(std::string("link"), true)),
-            got.end());
+  EXPECT_EQ(got, ordered);
+  EXPECT_EQ(folders, (std::vector<std::string>{".", "..", "link", "sub.d"}));
 
   EXPECT_TRUE(files.findEntries(p("missing\\*.*")).empty());
 }

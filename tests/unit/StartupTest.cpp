@@ -205,6 +205,22 @@ TEST_F(Startup, LibraryScanFilter) {
   EXPECT_EQ(found, expected);
 }
 
+// The libraries take their slots, and a library's files their rows, in the order in which
+// Windows lists a folder on NTFS (by name, upper-cased), whatever order they were made in.
+TEST_F(Startup, SlotsAndTheFileListFollowTheOrderOfAWindowsFolder) {
+  for (const char* name : {"rock", "_Live", "Jazz", "classic", "Party"}) home.library(name);
+  for (const char* name : {"z.txt", "_b.txt", "B.m3u", "a.jpg", "iTunes Library.itl"})
+    writeText(home.librariesRoot / "Party" / name, name);
+  home.settings("Party", true, false);
+  home.start();
+  EXPECT_EQ(slots(), (std::vector<std::string>{"classic", "Jazz", "Party", "rock", "_Live"}));
+  EXPECT_EQ(g().ActiveLib, 2);
+  std::vector<std::string> rows;
+  for (int i = 0; i < form().CheckListBox1->Count(); ++i) rows.push_back(form().CheckListBox1->Item(i));
+  EXPECT_EQ(rows, (std::vector<std::string>{"a.jpg", "B.m3u", "iTunes Library.itl", "z.txt",
+                                            "_b.txt"}));
+}
+
 TEST_F(Startup, ASixthLibraryHasNoSlot) {
   for (const char* n : {"A", "B", "C", "D", "E", "F"}) home.library(n);
   home.start();
