@@ -124,6 +124,8 @@ Layout parseLayout(std::string_view text) {
     if (fields.size() < 2 || !fields[1].value.empty()) fail(lineNo, "expected a name after " + what);
     const std::string& name = fields[1].key;
     if (what == "form") {
+      // Controls take the form as their parent, so there is one form and it comes first.
+      if (!layout.formName.empty()) fail(lineNo, "a second form " + name);
       layout.formName = name;
       for (size_t i = 2; i < fields.size(); ++i) {
         const auto& f = fields[i];
@@ -167,6 +169,7 @@ Layout parseLayout(std::string_view text) {
       }
       layout.fonts.push_back(std::move(font));
     } else if (what == "control") {
+      if (layout.formName.empty()) fail(lineNo, "control " + name + " before the form");
       LayoutControl c;
       c.name = name;
       for (size_t i = 2; i < fields.size(); ++i) {

@@ -33,11 +33,13 @@ TEST(Layout, ParsesFormFontsAndControls) {
 
 TEST(Layout, RejectsMalformedLinesNamingTheLine) {
   const char* bad[] = {
-      "form F\ncontrol C bounds=1,2,3,4\n",           // no kind
+      "form F\ncontrol C bounds=1,2,3,4\n",            // no kind
       "form F\ncontrol C kind=TLabel bounds=1,2,3\n",  // three numbers
       "form F\nwidget C\n",                            // unknown entry
       "form F caption=\"open\n",                       // unterminated quote
       "control C kind=TLabel\n",                       // no form
+      "control C kind=TLabel\nform F\n",               // a control before the form
+      "form F\nform G\n",                              // two forms
   };
   for (const char* text : bad) EXPECT_THROW(parseLayout(text), std::runtime_error) << text;
 }
