@@ -43,6 +43,10 @@ void TForm1::FormCreate(TObject*) {
   Globals& g = globals_;
   g.Reg = std::make_unique<TRegistry>(services_.registry);
   TRegistry& reg = *g.Reg;
+  // A settings store that cannot be read says why before anything fails for want of it; start-up
+  // then goes on as without it.
+  if (const std::string why = services_.registry.whyUnusable(reg::kLocalMachine); !why.empty())
+    Application().Reporter().showFailure(failureBoxText(why));
 
   reg.SetRootKey(reg::kCurrentUser);
   reg.OpenKey(Locations::kVolatileEnvironment);

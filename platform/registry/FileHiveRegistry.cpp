@@ -116,7 +116,7 @@ FileHiveRegistry::FileHiveRegistry(std::string hiveFolder, std::string homeFolde
   while (homePath.size() > 1 && homePath.back() == '/') homePath.pop_back();
   for (char& c : homePath)
     if (c == '/') c = '\\';
-  volatile_.path = user_.name + "\\" + kVolatileKey;
+  volatile_ = HiveFormat::Key(user_.name + "\\" + kVolatileKey);
   volatile_.set("HOMEDRIVE", reg::kSz, textBytes(""));
   volatile_.set("HOMEPATH", reg::kSz, textBytes(homePath));
 }
@@ -144,12 +144,13 @@ const FileHiveRegistry::OpenKey* FileHiveRegistry::resolve(reg::Handle key,
 }
 
 bool FileHiveRegistry::isVolatile(const OpenKey& key) const {
-  return key.root == reg::kCurrentUser && HiveFormat::sameName(key.path, volatile_.path);
+  return key.root == reg::kCurrentUser && HiveFormat::sameName(key.path, volatile_.path());
 }
 
 void FileHiveRegistry::markUnusable(RootHive& hive, long failure, const std::string& reason) {
   hive.state = HiveState::Unusable;
   hive.failure = failure;
+  hive.reason = reason;
   hive.hive = {};
   if (reason != hive.reported) {
     diagnostics_ << "Molvane: the registry hive " << hive.file << " cannot be used: " << reason
@@ -181,6 +182,15 @@ void FileHiveRegistry::refresh(RootHive& hive, bool force) {
       stamp == hive.stamp)
     return;
   hive.stamp = stamp;
+  // Reading anything but a file could block (a pipe) or make no sense (a folder).
+  if (S_ISDIR(st.st_mode)) {
+    markUnusable(hive, reg::kBadFormat, "it is a folder, not a file");
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    markUnusable(hive, reg::kBadFormat, "it is not a regular file");
+    return;
+  }
 
   std::string text;
   int error = 0;
@@ -195,16 +205,16 @@ void FileHiveRegistry::refresh(RootHive& hive, bool force) {
     markUnusable(hive, reg::kBadFormat, e.what());
     return;
   }
-  for (const HiveFormat::Key& key : parsed.keys) {
-    if (!HiveFormat::isAtOrBelow(key.path, hive.name)) {
+  for (const HiveFormat::Key& key : parsed.keys()) {
+    if (!HiveFormat::isAtOrBelow(key.path(), hive.name)) {
       markUnusable(hive, reg::kBadFormat,
-                   "line " + std::to_string(key.line) + ": the key " + key.path +
+                   "line " + std::to_string(key.line()) + ": the key " + key.path() +
                        " does not belong in " + hive.name);
       return;
     }
   }
   // The volatile key lives only in memory; a copy in the file is no part of the hive.
-  if (&hive == &user_) parsed.remove(volatile_.path);
+  if (&hive == &user_) parsed.remove(volatile_.path());
   hive.hive = std::move(parsed);
   hive.state = HiveState::Loaded;
   hive.failure = reg::kSuccess;
@@ -232,7 +242,8 @@ long FileHiveRegistry::openKey(reg::Handle parent, const std::string& subKey,
 
   if (isVolatile(opened)) {
     // Made up at start, always there, writable in memory only.
-  } else if (HiveFormat::isAtOrBelow(opened.path, volatile_.path) && base->root == reg::kCurrentUser) {
+  } else if (HiveFormat::isAtOrBelow(opened.path, volatile_.path()) &&
+             base->root == reg::kCurrentUser) {
     return reg::kFileNotFound;
   } else {
     RootHive& hive = *rootHive(opened.root);
@@ -313,6 +324,16 @@ long FileHiveRegistry::setValue(reg::Handle key, const std::string& name, std::u
   });
 }
 
+std::string FileHiveRegistry::whyUnusable(reg::Handle root) {
+  RootHive* hive = rootHive(root);
+  if (!hive) return {};
+  refresh(*hive, false);
+  if (hive->state != HiveState::Unusable) return {};
+  return "Molvane cannot use its registry file \"" + hive->file + "\": " + hive->reason +
+         ". The file is left as it is, and Molvane goes on without the settings it holds. Fix or "
+         "remove the file, then start Molvane again.";
+}
+
 long FileHiveRegistry::closeKey(reg::Handle key) {
   if (key == reg::kLocalMachine || key == reg::kCurrentUser) return reg::kSuccess;
   return handles_.erase(key) ? reg::kSuccess : reg::kInvalidHandle;
@@ -330,7 +351,7 @@ long FileHiveRegistry::createKey(reg::Handle root, const std::string& path,
     if (hasLineBreakOrZero(v.name)) return reg::kInvalidParameter;
   const std::string full = hive->name + "\\" + path;
   // The volatile key is made at start and cannot hold stored keys.
-  if (root == reg::kCurrentUser && HiveFormat::isAtOrBelow(full, volatile_.path))
+  if (root == reg::kCurrentUser && HiveFormat::isAtOrBelow(full, volatile_.path()))
     return reg::kAccessDenied;
 
   std::error_code ec;

@@ -31,6 +31,8 @@ public:
   long setValue(reg::Handle key, const std::string& name, std::uint32_t type,
                 const std::uint8_t* data, std::uint32_t size) override;
   long closeKey(reg::Handle key) override;
+  // Reads the hive file when it changed; names the file and, when it cannot be parsed, the line.
+  std::string whyUnusable(reg::Handle root) override;
 
   // What an installer does, beside the interface the program uses: when the key path below the
   // root does not exist, makes it (with the levels above it, and the hive folder) holding the
@@ -57,6 +59,7 @@ private:
     FileStamp stamp;
     HiveFormat::Hive hive;
     long failure = reg::kSuccess;  // why an unusable hive cannot be changed
+    std::string reason;            // what is wrong with an unusable hive, in words
     std::string reported;          // the last reason written to diagnostics
   };
   struct OpenKey {

@@ -1,7 +1,6 @@
 #include "HiveFormat.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "RegistryBackend.h"
@@ -10,9 +9,8 @@ namespace HiveFormat {
 
 namespace {
 
-char lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
+// ASCII letters only, whatever the locale: names must compare the same on every system.
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -66,6 +64,8 @@ struct Line {
   std::string_view text;
 };
 
+// Each line is checked as it is split: a hive is text, so a zero byte or a CR that does not end
+// its line has no place in it (and could then never be written back).
 std::vector<Line> splitLines(std::string_view text) {
   std::vector<Line> lines;
   int number = 1;
@@ -73,11 +73,59 @@ std::vector<Line> splitLines(std::string_view text) {
     std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (const std::size_t bad = line.find_first_of(std::string_view("\r\0", 2));
+        bad != std::string_view::npos) {
+      if (line[bad] == '\0') throw ParseError(number, "a zero byte, where a hive holds text only");
+      throw ParseError(number,
+                       "a carriage return (CR) that does not end the line; lines end in "
+                       "LF or CR LF");
+    }
     lines.push_back({number++, line});
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
   return lines;
+}
+
+const char* const kVersion5Header = "Windows Registry Editor Version 5.00";
+const char* const kVersion5Reason =
+    "the file is in regedit's \"Windows Registry Editor Version 5.00\" form, which Molvane does "
+    "not read; Molvane reads the REGEDIT4 form, which regedit writes when the export is saved as "
+    "\"Win9x/NT4 Registration Files (*.reg)\"";
+
+// The first line of UTF-16 text, as far as it is ASCII.
+std::string utf16FirstLine(std::string_view text, bool littleEndian) {
+  std::string line;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    const char low = littleEndian ? text[i] : text[i + 1];
+    const char high = littleEndian ? text[i + 1] : text[i];
+    if (high != 0 || low == '\r' || low == '\n' || low == 0) break;
+    line += low;
+  }
+  return line;
+}
+
+// Texts that are not 8-bit text at all, refused before they are read line by line.
+void refuseOtherEncodings(std::string_view text) {
+  if (text.empty()) throw ParseError(1, "the file is empty");
+  if (text.find_first_not_of('\0') == std::string_view::npos)
+    throw ParseError(1, "the file holds nothing but zero bytes");
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    throw ParseError(1,
+                     "the file begins with a UTF-8 byte order mark; a hive is 8-bit text "
+                     "without one");
+  const bool bomLittle = text.substr(0, 2) == "\xFF\xFE";
+  const bool bomBig = text.substr(0, 2) == "\xFE\xFF";
+  // Without a mark: two ASCII characters, each with a zero byte beside it.
+  const bool bare = text.size() >= 4;
+  const bool bareLittle = bare && text[0] != 0 && text[1] == 0 && text[2] != 0 && text[3] == 0;
+  const bool bareBig = bare && text[0] == 0 && text[1] != 0 && text[2] == 0 && text[3] != 0;
+  if (bomLittle || bomBig || bareLittle || bareBig) {
+    const bool little = bomLittle || (!bomBig && bareLittle);
+    const std::string first = utf16FirstLine(text.substr(bomLittle || bomBig ? 2 : 0), little);
+    if (first.rfind(kVersion5Header, 0) == 0) throw ParseError(1, kVersion5Reason);
+    throw ParseError(1, "the file is UTF-16 text; a hive is 8-bit REGEDIT4 text");
+  }
 }
 
 // A quoted text starting at s[0] == '"'. \\ and \" stand for \ and "; any other backslash is
@@ -115,10 +163,6 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && sameName(s.substr(0, prefix.size()), prefix);
 }
 
-bool writableName(std::string_view name) {
-  return name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
 // A REG_SZ can be written as "text" only when reading the text back gives the same bytes: one
 // terminating zero at the end and no other zero, and no line break inside.
 bool textIsFaithful(const std::vector<std::uint8_t>& data) {
@@ -132,8 +176,13 @@ public:
   explicit Parser(std::string_view text) : lines_(splitLines(text)) {}
 
   Hive run() {
-    if (lines_.empty() || trimRight(lines_[0].text) != "REGEDIT4")
-      throw ParseError(1, "the first line is not REGEDIT4");
+    const std::string_view header = lines_.empty() ? std::string_view() : trimRight(lines_[0].text);
+    if (header.rfind(kVersion5Header, 0) == 0) throw ParseError(1, kVersion5Reason);
+    if (header != "REGEDIT4") throw ParseError(1, "the first line is not REGEDIT4");
+    hive_.reserve(
+        static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), [](const Line& l) {
+          return trimLeft(l.text).starts_with('[');
+        })));
     for (index_ = 1; index_ < lines_.size(); ++index_) {
       const Line& line = lines_[index_];
       std::string_view s = trimLeft(line.text);
@@ -156,16 +205,10 @@ private:
     if (!trim(s.substr(close + 1)).empty())
       throw ParseError(number, "text after the ']' of a key line");
     std::string_view path = s.substr(1, close - 1);
-    if (path.empty()) throw ParseError(number, "an empty key path");
-    if (path.front() == '-') throw ParseError(number, "deleting a key is not supported");
-    if (path.front() == '\\' || path.back() == '\\' || path.find("\\\\") != std::string_view::npos)
-      throw ParseError(number, "a key path with an empty name in it");
-    Key* key = hive_.find(path);
-    if (!key) {
-      hive_.keys.push_back(Key{std::string(path), {}, number});
-      key = &hive_.keys.back();
-    }
-    current_ = static_cast<std::size_t>(key - hive_.keys.data());
+    if (const std::string problem = keyPathProblem(path); !problem.empty())
+      throw ParseError(number, problem);
+    const Key& key = hive_.add(path, number);
+    current_ = static_cast<std::size_t>(&key - hive_.keys().data());
     haveKey_ = true;
   }
 
@@ -209,7 +252,7 @@ private:
     } else {
       throw ParseError(number, "expected \"text\", dword: or hex data");
     }
-    hive_.keys[current_].set(name, type, std::move(data));
+    hive_.keyAt(current_).set(name, type, std::move(data));
   }
 
   // Comma-separated byte pairs, continued on the next lines while a line ends in "\".
@@ -230,11 +273,11 @@ private:
     starts.push_back({list.size(), number});
     list += s;
 
+    // Items are read front to back, so the line of each is found by moving on, not searching.
+    std::size_t piece = 0;
     auto lineAt = [&](std::size_t offset) {
-      int line = starts.front().second;
-      for (const auto& [begin, n] : starts)
-        if (begin <= offset) line = n;
-      return line;
+      while (piece + 1 < starts.size() && starts[piece + 1].first <= offset) ++piece;
+      return starts[piece].second;
     };
 
     std::vector<std::uint8_t> data;
@@ -286,36 +329,95 @@ bool isAtOrBelow(std::string_view path, std::string_view ancestor) {
   return path.size() == ancestor.size() || path[ancestor.size()] == '\\';
 }
 
-Value* Key::find(std::string_view name) {
-  for (Value& v : values)
-    if (sameName(v.name, name)) return &v;
-  return nullptr;
+namespace {
+
+// A key holding more values than this finds them through its index.
+constexpr std::size_t kIndexedValues = 8;
+
+}  // namespace
+
+Key::Key(std::string path, int line) : path_(std::move(path)), line_(line) {}
+
+std::size_t NameHash::operator()(std::string_view name) const {
+  // FNV-1a over the lower-case spelling.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(lower(c));
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash);
 }
 
-const Value* Key::find(std::string_view name) const {
-  return const_cast<Key*>(this)->find(name);
+Value* Key::find(std::string_view name) {
+  if (byName_.empty()) {
+    for (Value& v : values_)
+      if (sameName(v.name, name)) return &v;
+    return nullptr;
+  }
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : &values_[it->second];
 }
+
+const Value* Key::find(std::string_view name) const { return const_cast<Key*>(this)->find(name); }
 
 void Key::set(std::string_view name, std::uint32_t type, std::vector<std::uint8_t> data) {
   if (Value* v = find(name)) {
     v->type = type;
     v->data = std::move(data);
-  } else {
-    values.push_back(Value{std::string(name), type, std::move(data)});
+    return;
+  }
+  values_.push_back(Value{std::string(name), type, std::move(data)});
+  if (!byName_.empty()) {
+    byName_.emplace(values_.back().name, values_.size() - 1);
+  } else if (values_.size() > kIndexedValues) {
+    for (std::size_t i = 0; i < values_.size(); ++i) byName_.emplace(values_[i].name, i);
+  }
+}
+
+bool Key::operator==(const Key& other) const {
+  return path_ == other.path_ && values_ == other.values_;
+}
+
+void Hive::index(std::size_t position) {
+  const auto [known, added] = paths_.try_emplace(keys_[position].path(), position);
+  if (!added) {
+    known->second = position;
+    return;
+  }
+  indexLevelsAbove(keys_[position].path());
+}
+
+void Hive::indexLevelsAbove(std::string_view path) {
+  // Up to the first level already known: the levels above that one are known too.
+  for (std::size_t at = path.rfind('\\'); at != std::string::npos && at > 0;
+       at = path.rfind('\\', at - 1)) {
+    const std::string_view level = path.substr(0, at);
+    if (paths_.find(level) != paths_.end()) break;
+    paths_.emplace(std::string(level), kNoLine);
   }
 }
 
 Key* Hive::find(std::string_view path) {
-  for (Key& k : keys)
-    if (sameName(k.path, path)) return &k;
-  return nullptr;
+  auto it = paths_.find(path);
+  return it == paths_.end() || it->second == kNoLine ? nullptr : &keys_[it->second];
 }
 
 const Key* Hive::find(std::string_view path) const { return const_cast<Hive*>(this)->find(path); }
 
-bool Hive::exists(std::string_view path) const {
-  return std::any_of(keys.begin(), keys.end(),
-                     [&](const Key& k) { return isAtOrBelow(k.path, path); });
+bool Hive::exists(std::string_view path) const { return paths_.find(path) != paths_.end(); }
+
+Key& Hive::add(std::string_view path, int line) {
+  const auto known = paths_.find(path);
+  if (known != paths_.end() && known->second != kNoLine) return keys_[known->second];
+  keys_.emplace_back(std::string(path), line);
+  if (known != paths_.end()) {
+    // Known as the level above another key, so the levels above it are known too.
+    known->second = keys_.size() - 1;
+  } else {
+    paths_.emplace(keys_.back().path(), keys_.size() - 1);
+    indexLevelsAbove(keys_.back().path());
+  }
+  return keys_.back();
 }
 
 Key& Hive::ensure(std::string_view path) {
@@ -323,34 +425,58 @@ Key& Hive::ensure(std::string_view path) {
   std::size_t at = path.find('\\');
   while (at != std::string_view::npos) {
     at = path.find('\\', at + 1);
-    std::string_view level = path.substr(0, at);
-    if (!find(level)) keys.push_back(Key{std::string(level), {}, 0});
+    add(path.substr(0, at));
   }
-  if (!find(path)) keys.push_back(Key{std::string(path), {}, 0});
-  return *find(path);
+  return add(path);
 }
 
 void Hive::remove(std::string_view path) {
-  std::erase_if(keys, [&](const Key& k) { return isAtOrBelow(k.path, path); });
+  std::erase_if(keys_, [&](const Key& k) { return isAtOrBelow(k.path(), path); });
+  paths_.clear();
+  for (std::size_t i = 0; i < keys_.size(); ++i) index(i);
 }
 
-Hive parse(std::string_view text) { return Parser(text).run(); }
+void Hive::reserve(std::size_t keys) {
+  keys_.reserve(keys);
+  paths_.reserve(keys + keys / 4);
+}
+
+std::string keyPathProblem(std::string_view path) {
+  if (path.empty()) return "an empty key path";
+  if (path.front() == '-') return "a key path beginning with \"-\", which deletes the key";
+  if (path.front() == '\\' || path.back() == '\\' || path.find("\\\\") != std::string_view::npos)
+    return "a key path with an empty name in it";
+  if (path.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    return "a key path with a line break or a zero byte in it";
+  return {};
+}
+
+std::string valueNameProblem(std::string_view name) {
+  if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    return "a value name with a line break or a zero byte in it";
+  return {};
+}
+
+Hive parse(std::string_view text) {
+  refuseOtherEncodings(text);
+  return Parser(text).run();
+}
 
 std::string write(const Hive& hive) {
   const char* const eol = "\r\n";
   std::string out = "REGEDIT4";
   out += eol;
   out += eol;
-  for (const Key& key : hive.keys) {
-    if (!writableName(key.path))
-      throw std::invalid_argument("a key path with a line break cannot be written");
+  for (const Key& key : hive.keys()) {
+    if (const std::string problem = keyPathProblem(key.path()); !problem.empty())
+      throw std::invalid_argument(problem);
     out += '[';
-    out += key.path;
+    out += key.path();
     out += ']';
     out += eol;
-    for (const Value& value : key.values) {
-      if (!writableName(value.name))
-        throw std::invalid_argument("a value name with a line break cannot be written");
+    for (const Value& value : key.values()) {
+      if (const std::string problem = valueNameProblem(value.name); !problem.empty())
+        throw std::invalid_argument(problem);
       const std::size_t lineStart = out.size();
       if (value.name.empty())
         out += '@';

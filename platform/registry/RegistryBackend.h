@@ -66,6 +66,14 @@ public:
 
   // RegCloseKey. Closing a predefined root is a no-op success.
   virtual long closeKey(Handle key) = 0;
+
+  // Why the store that holds a root's keys cannot be used, as a whole message for the user:
+  // what is wrong and where, and what to do about it. Empty when it can be used, and always for
+  // a backend that keeps no files of its own.
+  virtual std::string whyUnusable(Handle root) {
+    (void)root;
+    return {};
+  }
 };
 
 }  // namespace reg

@@ -77,7 +77,12 @@ int main(int argc, char** argv) {
 
   const std::string hiveFolder = argv[1];
   const std::string home = argv[2];
-  FileHiveRegistry registry(hiveFolder, home);
+  std::ostringstream diagnostics;  // the reason comes once, below, in the user's words
+  FileHiveRegistry registry(hiveFolder, home, diagnostics);
+  if (const std::string why = registry.whyUnusable(reg::kLocalMachine); !why.empty()) {
+    std::cerr << "molvane-setup: " << why << "\n";
+    return 1;
+  }
 
   reg::Handle key = reg::kNoKey;
   if (registry.openKey(reg::kLocalMachine, Locations::kSettingsKey, reg::kQueryValue, &key) ==

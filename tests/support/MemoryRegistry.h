@@ -122,6 +122,13 @@ public:
     return reg::kSuccess;
   }
 
+  // What whyUnusable answers for each root, as for a store that cannot be read.
+  std::map<reg::Handle, std::string> unusable;
+  std::string whyUnusable(reg::Handle root) override {
+    auto it = unusable.find(root);
+    return it == unusable.end() ? std::string() : it->second;
+  }
+
 private:
   static std::string rootName(reg::Handle root) {
     return root == reg::kLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";

@@ -314,9 +314,9 @@ TEST_F(FileHive, SetValueReplacesIgnoringCaseAndKeepsEverythingElse) {
   const HiveFormat::Hive hive = h.hiveOnDisk(LM);
   const HiveFormat::Key* settings = hive.find("HKEY_LOCAL_MACHINE\\Software\\Zarnet\\Molvane");
   ASSERT_NE(settings, nullptr);
-  ASSERT_EQ(settings->values.size(), 2u);
-  EXPECT_EQ(settings->values[0].name, "Library Name");
-  EXPECT_EQ(settings->values[0].data, sz("Party Mix").data);
+  ASSERT_EQ(settings->values().size(), 2u);
+  EXPECT_EQ(settings->values()[0].name, "Library Name");
+  EXPECT_EQ(settings->values()[0].data, sz("Party Mix").data);
   EXPECT_EQ(h.storedValue(LM, kSettings, "First Use"), dword(1));
   EXPECT_EQ(h.storedValue(LM, "Software\\Other", "Keep"), dword(5));
   EXPECT_TRUE(leftovers(h.folder()).empty());
@@ -486,6 +486,88 @@ TEST_F(FileHive, KeyOfAnotherRootMakesTheHiveUnusable) {
   EXPECT_EQ(registry().createKey(LM, "Software\\New"), reg::kBadFormat);
   EXPECT_EQ(readText(machineHive()), text);
   EXPECT_NE(h.diagnostics().find("line 5"), std::string::npos) << h.diagnostics();
+}
+
+// --- what the user is told of an unusable hive ---
+
+struct UnusableHive {
+  const char* title;
+  std::string text;  // the file's bytes; "/" makes a folder in its place
+  std::string said;  // part of the message: the line and what is wrong
+};
+void PrintTo(const UnusableHive& c, std::ostream* os) { *os << c.title; }
+
+class UnusableHiveMessage : public FileHive, public ::testing::WithParamInterface<UnusableHive> {};
+
+TEST_P(UnusableHiveMessage, NamesTheFileTheLineTheFaultAndTheRemedy) {
+  const UnusableHive& c = GetParam();
+  fsys::create_directories(h.folder());
+  if (c.text == "/")
+    fsys::create_directories(machineHive());
+  else
+    writeText(machineHive(), c.text);
+
+  const std::string why = registry().whyUnusable(LM);
+  EXPECT_NE(why.find("\"" + machineHive().string() + "\""), std::string::npos) << why;
+  EXPECT_NE(why.find(c.said), std::string::npos) << why;
+  EXPECT_NE(why.find("Fix or remove the file, then start Molvane again."), std::string::npos)
+      << why;
+  EXPECT_EQ(registry().whyUnusable(CU), "");
+
+  // Left as it is, however it is asked to change.
+  EXPECT_EQ(registry().createKey(LM, kSettings), reg::kBadFormat);
+  if (c.text == "/")
+    EXPECT_TRUE(fsys::is_empty(machineHive()));
+  else
+    EXPECT_EQ(readText(machineHive()), c.text);
+  EXPECT_TRUE(leftovers(h.folder()).empty());
+
+  fsys::remove_all(machineHive());
+  EXPECT_EQ(registry().whyUnusable(LM), "");
+}
+
+std::string utf16le(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnusableHiveMessage,
+    ::testing::Values(
+        UnusableHive{"Empty", "", "line 1: the file is empty"},
+        UnusableHive{"Folder", "/", ": it is a folder, not a file"},
+        UnusableHive{"Utf8ByteOrderMark", "\xEF\xBB\xBFREGEDIT4\r\n",
+                     "line 1: the file begins with a UTF-8 byte order mark"},
+        UnusableHive{"RegeditVersion5",
+                     utf16le("Windows Registry Editor Version 5.00\r\n\r\n"
+                             "[HKEY_LOCAL_MACHINE\\Software\\Zarnet\\Molvane]\r\n"),
+                     "line 1: the file is in regedit's \"Windows Registry Editor Version 5.00\""},
+        UnusableHive{"Utf16", utf16le("REGEDIT4\r\n"), "line 1: the file is UTF-16 text"},
+        UnusableHive{"StrayCr", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A\rB]\r\n",
+                     "line 2: a carriage return (CR) that does not end the line"},
+        UnusableHive{"ZeroByteKeyPath", "REGEDIT4\n[\0]"s, "line 2: a zero byte"},
+        UnusableHive{"KeyOfAnotherRoot", "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n",
+                     "line 2: the key HKEY_CURRENT_USER\\A does not belong"}),
+    [](const auto& test) { return std::string(test.param.title); });
+
+// Whatever the hive holds that reads, a change writes back with it.
+TEST_F(FileHive, AnOddButReadableHiveTakesChangesAndKeepsWhatItHeld) {
+  fsys::create_directories(h.folder());
+  writeText(machineHive(),
+            "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Zarnet\\Molvane]\n"
+            "\"Odd ]\\\\\"=hex(1):0d,00\n\"\t\"=\"\x01\"\n[HKEY_LOCAL_MACHINE\\ [x]]\n");
+  const HiveFormat::Hive before = h.hiveOnDisk(LM);
+  TRegistry accessor(registry());
+  accessor.SetRootKey(LM);
+  ASSERT_TRUE(accessor.OpenKey(kSettings));
+  accessor.WriteString("Library Name", "Lib 2");
+  HiveFormat::Hive expected = before;
+  expected.ensure("HKEY_LOCAL_MACHINE\\Software\\Zarnet\\Molvane")
+      .set("Library Name", reg::kSz, sz("Lib 2").data);
+  EXPECT_TRUE(h.hiveOnDisk(LM) == expected) << readText(machineHive());
 }
 
 // --- the installer's operation ---

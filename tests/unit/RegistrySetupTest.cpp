@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,10 @@ fsys::path setupTool() {
 }
 
 // Runs the tool with the arguments in the environment given (nothing else of the test's own)
-// and answers its exit status (-1 when it did not exit); what it prints goes to *out.
+// and answers its exit status (-1 when it did not exit); what it prints goes to *out, what it
+// writes to stderr to the file errors when one is given.
 int runSetup(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
-             std::string* out = nullptr) {
+             std::string* out = nullptr, const fsys::path& errors = {}) {
   const std::string tool = setupTool().string();
   std::vector<char*> argv{const_cast<char*>(tool.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -50,6 +53,10 @@ int runSetup(const std::vector<std::string>& args, const std::vector<std::string
     ::dup2(pipeFds[1], 1);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
+    if (!errors.empty()) {
+      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0 || ::dup2(fd, 2) < 0) ::_exit(126);
+    }
     ::execve(tool.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
@@ -98,7 +105,7 @@ TEST_F(InstallerDuty, MakesTheSettingsKeyAndTheFirstLibrary) {
   const HiveFormat::Hive h = HiveFormat::parse(readText(hive()));
   const HiveFormat::Key* key = h.find(kSettingsPath);
   ASSERT_NE(key, nullptr);
-  ASSERT_EQ(key->values.size(), 4u);
+  ASSERT_EQ(key->values().size(), 4u);
   struct Expected {
     const char* name;
     contract::StoredValue stored;
@@ -159,12 +166,20 @@ TEST_F(InstallerDuty, KeepsWhatIsInAnExistingLibrariesRoot) {
   EXPECT_EQ(readText(library().parent_path() / "Party Mix" / "a.txt"), "a");
 }
 
-TEST_F(InstallerDuty, UnparsableHiveIsNotOverwritten) {
+TEST_F(InstallerDuty, UnparsableHiveIsNotOverwrittenAndTheReasonIsSaid) {
   fsys::create_directories(folder_);
   const std::string broken = "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software]\r\nnot a value\r\n";
   writeText(hive(), broken);
-  EXPECT_EQ(run(), 1);
+  const fsys::path errors = dir_.path() / "stderr.txt";
+  EXPECT_EQ(runSetup({folder_.string(), home_.string()}, environment(), nullptr, errors), 1);
   EXPECT_EQ(readText(hive()), broken);
+  EXPECT_FALSE(fsys::exists(library()));
+  // The words the program's own failure box shows, once.
+  std::ostringstream quiet;
+  const std::string why =
+      FileHiveRegistry(folder_.string(), home_.string(), quiet).whyUnusable(reg::kLocalMachine);
+  ASSERT_NE(why.find("line 3"), std::string::npos) << why;
+  EXPECT_EQ(readText(errors), "molvane-setup: " + why + "\n");
 }
 
 TEST_F(InstallerDuty, MakesTheFirstLibraryWhereTheDesktopsMusicFolderHoldsITunes) {

@@ -434,6 +434,27 @@ TEST(StartupFailures, EachFailureStopsTheRestOfStartUpAndIsShownBeforeTheWindow)
   }
 }
 
+// A settings store that cannot be read: its own message first, naming what to fix, then
+// start-up as without the settings key. The user's store is never read, so it is not told.
+TEST(StartupFailures, AnUnusableSettingsStoreIsToldFirstThenStartUpGoesOn) {
+  MolvaneHome h;
+  h.settings("Lib 1", false, true);
+  h.iTunesFiles({"iTunes Library.itl"});
+  h.library("Work", {"Work.txt"});
+  h.registry.removeKey(reg::kLocalMachine, Locations::kSettingsKey);
+  h.registry.unusable[reg::kLocalMachine] = "The machine's store is broken: fix it";
+  h.registry.unusable[reg::kCurrentUser] = "The user's store is broken: fix it";
+  h.start();
+  TForm1& f = h.form1();
+  EXPECT_EQ(h.reporter.messages, (std::vector<std::string>{"The machine's store is broken: fix it.",
+                                                           "Failed to get data for 'First Use'"}));
+  EXPECT_FALSE(f.Showing());
+  EXPECT_EQ(f.globals().MusicFolder, toProgramPath(h.music));
+  EXPECT_EQ(f.CheckListBox1->Count(), 1);
+  h.app().Run();
+  EXPECT_TRUE(f.Showing());
+}
+
 TEST(StartupFailures, WithoutTheSettingsKeyNoKeyIsOpenAndLaterWritesFail) {
   MolvaneHome h;
   h.registry.removeKey(reg::kLocalMachine, Locations::kSettingsKey);
