@@ -25,6 +25,12 @@ wine_boot() {
   rm -f "$WINEPREFIX.boot.log"
 }
 
+# The density Wine gives every screen, in dots per inch (96 is 100 %, 144 is 150 %). Programs
+# started afterwards take it; the prefix and its server stay as they are.
+wine_set_dpi() {
+  "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+}
+
 # One value of a key, as "wine reg query" shows it: "TYPE DATA".
 wine_reg_value() {
   "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |

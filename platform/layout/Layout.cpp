@@ -6,6 +6,53 @@
 
 std::string_view embeddedResource(std::string_view name);
 
+int scaleToDpi(int pixels, int dpi) {
+  const long long product = static_cast<long long>(pixels) * dpi;
+  const long long rounded = product >= 0 ? (product + 48) / 96 : -((-product + 48) / 96);
+  return static_cast<int>(rounded);
+}
+
+int LayoutFont::heightAt(int dpi) const {
+  if (points <= 0) return scaleToDpi(height, dpi);
+  return static_cast<int>((static_cast<long long>(points) * dpi + 36) / 72);
+}
+
+namespace {
+
+// The drawings of a picture that the program carries, by scale.
+std::vector<ScaledPicture> drawingsOf(const std::string& name) {
+  std::vector<ScaledPicture> found{{name, 100}};
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return found;
+  for (const int percent : {150, 200}) {
+    std::string scaled = name.substr(0, dot) + "-" + std::to_string(percent) + name.substr(dot);
+    if (!embeddedResource(scaled).empty()) found.push_back({std::move(scaled), percent});
+  }
+  return found;
+}
+
+}  // namespace
+
+ScaledPicture pictureForDpi(const std::string& name, int dpi) {
+  ScaledPicture best{name, 100};
+  for (const ScaledPicture& p : drawingsOf(name))
+    if (p.percent * 96 <= dpi * 100) best = p;
+  return best;
+}
+
+ScaledPicture pictureForRatio(const std::string& name, double ratio) {
+  ScaledPicture best{name, 100};
+  double nearest = -1;
+  for (const ScaledPicture& p : drawingsOf(name)) {
+    const double distance = p.percent / 100.0 > ratio ? p.percent / 100.0 - ratio : ratio - p.percent / 100.0;
+    if (nearest < 0 || distance <= nearest) {
+      best = p;
+      nearest = distance;
+    }
+  }
+  return best;
+}
+
 std::string LayoutControl::prop(const std::string& key, const std::string& fallback) const {
   auto it = props.find(key);
   return it == props.end() ? fallback : it->second;
@@ -156,6 +203,8 @@ Layout parseLayout(std::string_view text) {
           font.fallbacks.push_back(f.value);
         } else if (f.key == "height") {
           font.height = toInt(f.value, lineNo);
+        } else if (f.key == "points") {
+          font.points = toInt(f.value, lineNo);
         } else if (f.key == "bold") {
           font.bold = true;
         } else if (f.key == "color") {

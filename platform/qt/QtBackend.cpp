@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "EmbeddedResources.h"
 #include "controls/TButton.h"
@@ -44,45 +46,84 @@ QByteArray resourceBytes(const std::string& name) {
   return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
 }
 
-// A glyph with its bottom-left pixel's colour made transparent, as speed buttons draw them.
-QPixmap glyphPixmap(const std::string& name) {
-  QImage image = QImage::fromData(resourceBytes(name), "BMP");
-  if (image.isNull()) return {};
-  QPixmap pixmap = QPixmap::fromImage(image);
-  pixmap.setMask(pixmap.createMaskFromColor(image.pixelColor(0, image.height() - 1)));
-  return pixmap;
+// A picture of the layout in its drawing for a device pixel ratio (help.bmp, help-150.bmp, ...),
+// marked with the drawing's own ratio so that Qt draws it at the picture's size in the layout.
+// A glyph has its bottom-left pixel's colour made transparent, as speed buttons draw them.
+QPixmap picturePixmap(const std::string& name, qreal ratio, bool glyph) {
+  const ScaledPicture drawing = pictureForRatio(name, ratio);
+  const std::string key = drawing.name + (glyph ? "|glyph" : "");
+  static std::map<std::string, QPixmap> made;
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  QPixmap pixmap;
+  QImage image = QImage::fromData(resourceBytes(drawing.name), "BMP");
+  if (!image.isNull()) {
+    pixmap = QPixmap::fromImage(image);
+    if (glyph) pixmap.setMask(pixmap.createMaskFromColor(image.pixelColor(0, image.height() - 1)));
+    pixmap.setDevicePixelRatio(drawing.percent / 100.0);
+  }
+  return made.emplace(key, pixmap).first->second;
+}
+
+// Draws a picture's drawing for the widget's screen, unscaled where the drawing matches the
+// screen's pixel ratio. Centred, the halves of any overhang are rounded toward zero in the
+// screen's pixels (a 27-pixel glyph in a 24-pixel button overhangs one pixel left and top, two
+// right and bottom); else from the top-left corner.
+void drawPicture(QWidget& widget, const std::string& name, bool glyph) {
+  if (name.empty()) return;
+  const qreal ratio = widget.devicePixelRatioF();
+  const QPixmap pixmap = picturePixmap(name, ratio, glyph);
+  if (pixmap.isNull()) return;
+  QPainter p(&widget);
+  QPointF at(0, 0);
+  if (glyph) {
+    const qreal scale = ratio / pixmap.devicePixelRatio();
+    at = {std::trunc((widget.width() * ratio - pixmap.width() * scale) / 2) / ratio,
+          std::trunc((widget.height() * ratio - pixmap.height() * scale) / 2) / ratio};
+  }
+  p.drawPixmap(at, pixmap);
 }
 
 QIcon applicationIcon() {
-  QByteArray bytes = resourceBytes("MAINICON.ico");
-  QBuffer buffer(&bytes);
-  QImageReader reader(&buffer, "ICO");
   QIcon icon;
-  for (int i = 0; i < reader.imageCount(); ++i) {
-    if (!reader.jumpToImage(i)) break;
-    QImage image = reader.read();
-    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+  // The icon's sizes and the 24-pixel image it lacks for title bars at 150 %.
+  for (const char* file : {"MAINICON.ico", "MAINICON-150.ico"}) {
+    QByteArray bytes = resourceBytes(file);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "ICO");
+    for (int i = 0; i < reader.imageCount(); ++i) {
+      if (!reader.jumpToImage(i)) break;
+      QImage image = reader.read();
+      if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    }
   }
   return icon;
 }
 
-// A flat picture button. The glyph is drawn unscaled and centred, the halves of any overhang
-// rounded toward zero (a 27-pixel glyph in a 24-pixel button overhangs one pixel left and top,
-// two right and bottom), over the skin's own flat button face.
+// A flat picture button: its glyph over the skin's own flat button face.
 class SpeedButtonWidget : public QToolButton {
 public:
-  SpeedButtonWidget(QPixmap glyph, QWidget* parent) : QToolButton(parent), glyph_(std::move(glyph)) {}
+  SpeedButtonWidget(std::string glyph, QWidget* parent) : QToolButton(parent), glyph_(std::move(glyph)) {}
 
 protected:
   void paintEvent(QPaintEvent* e) override {
     QToolButton::paintEvent(e);
-    if (glyph_.isNull()) return;
-    QPainter p(this);
-    p.drawPixmap((width() - glyph_.width()) / 2, (height() - glyph_.height()) / 2, glyph_);
+    drawPicture(*this, glyph_, true);
   }
 
 private:
-  QPixmap glyph_;
+  std::string glyph_;
+};
+
+// An image: its picture opaque from the top-left corner; what does not fit is cut off.
+class ImageWidget : public QWidget {
+public:
+  ImageWidget(std::string picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override { drawPicture(*this, picture_, false); }
+
+private:
+  std::string picture_;
 };
 
 // The top-level window of a form: its close box asks the form, which decides.
@@ -277,19 +318,13 @@ void QtBackend::build(TForm& form, TControl& control, QWidget* parent) {
     w = button;
   } else if (kind == "TSpeedButton") {
     auto& b = static_cast<TSpeedButton&>(control);
-    auto* button = new SpeedButtonWidget(glyphPixmap(b.Glyph()), parent);
+    auto* button = new SpeedButtonWidget(b.Glyph(), parent);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QToolButton::clicked, this, [&b] { b.userClick(); });
     w = button;
   } else if (kind == "TImage") {
-    auto* image = new QLabel(parent);
-    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    image->setScaledContents(false);
-    QImage picture =
-        QImage::fromData(resourceBytes(static_cast<TImage&>(control).Picture()), "BMP");
-    if (!picture.isNull()) image->setPixmap(QPixmap::fromImage(picture));
-    w = image;
+    w = new ImageWidget(static_cast<TImage&>(control).Picture(), parent);
   } else if (kind == "TCheckListBox") {
     auto& list = static_cast<TCheckListBox&>(control);
     auto* view = new QListWidget(parent);

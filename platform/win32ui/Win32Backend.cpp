@@ -25,11 +25,10 @@
 
 struct Win32Backend::Peer {
   TControl* control = nullptr;
+  FormPeer* owner = nullptr;  // the form's window
   HWND window = nullptr;
   std::vector<HWND> radios;  // a radio group's buttons, one per item
-  HBITMAP bitmap = nullptr;  // a speed button's glyph, an image's picture
-  SIZE bitmapSize{0, 0};
-  COLORREF transparent = 0;  // the glyph's bottom-left pixel
+  std::string picture;       // a speed button's glyph, an image's picture, as the layout names it
   bool hot = false;          // the pointer is over the speed button
   bool pressed = false;      // a speed button held down by the mouse
   bool tracking = false;     // waiting for the pointer to leave
@@ -41,9 +40,69 @@ struct Win32Backend::FormPeer {
   TForm* form = nullptr;
   HWND window = nullptr;
   bool placed = false;
+  unsigned dpi = 96;  // what the window is laid out for
+};
+
+// One drawing of a picture, as a bitmap for the screen.
+struct Win32Backend::Picture {
+  HBITMAP bitmap = nullptr;
+  SIZE size{0, 0};
+  COLORREF transparent = 0;  // the bottom-left pixel, the colour a speed button leaves out
 };
 
 namespace {
+
+// Sent by Windows 10 to a window whose density changes; older headers lack them.
+const UINT kDpiChanged = 0x02E0;        // WM_DPICHANGED
+const UINT kGetDpiScaledSize = 0x02E4;  // WM_GETDPISCALEDSIZE
+
+// The per-monitor DPI calls of Windows 10 (1607 and later), looked up when the program starts so
+// that it still runs on older systems. There every window has the system's density, which the
+// calls without "ForDpi" use.
+struct DpiCalls {
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  using MetricForDpi = int(WINAPI*)(int, UINT);
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  DpiForWindow dpiForWindow = nullptr;
+  MetricForDpi metricForDpi = nullptr;
+  AdjustForDpi adjustForDpi = nullptr;
+
+  DpiCalls() {
+    HMODULE user = GetModuleHandleA("user32.dll");
+    if (!user) return;
+    // Through the plain function type, which every function pointer may be cast to and from.
+    auto find = [user](const char* name) {
+      return reinterpret_cast<void (*)()>(GetProcAddress(user, name));
+    };
+    dpiForWindow = reinterpret_cast<DpiForWindow>(find("GetDpiForWindow"));
+    metricForDpi = reinterpret_cast<MetricForDpi>(find("GetSystemMetricsForDpi"));
+    adjustForDpi = reinterpret_cast<AdjustForDpi>(find("AdjustWindowRectExForDpi"));
+  }
+};
+
+const DpiCalls& dpiCalls() {
+  static const DpiCalls calls;
+  return calls;
+}
+
+unsigned systemDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<unsigned>(dpi) : 96;
+}
+
+unsigned windowDpi(HWND window) {
+  if (dpiCalls().dpiForWindow)
+    if (const UINT dpi = dpiCalls().dpiForWindow(window)) return dpi;
+  return systemDpi();
+}
+
+int metricAt(int index, unsigned dpi) {
+  return dpiCalls().metricForDpi ? dpiCalls().metricForDpi(index, dpi) : GetSystemMetrics(index);
+}
+
+int px(int pixelsAt96, unsigned dpi) { return scaleToDpi(pixelsAt96, static_cast<int>(dpi)); }
 
 const char* const kFormClass = "MolvaneForm";
 const UINT_PTR kSubclassId = 1;
@@ -86,49 +145,84 @@ HBITMAP loadBitmap(const std::string& name, SIZE& size) {
   return bitmap;
 }
 
-// The image of one size out of the icon file carried in the program, for a build without the
-// icon resource (the tests).
-HICON iconFromFile(int size) {
-  const std::string_view ico = embeddedResource("MAINICON.ico");
-  if (ico.size() < 6) return nullptr;
+// The image of an icon file that serves a size best: that size, else the smallest larger one
+// (scaled down), else the largest; the images with alpha before those with a palette.
+struct IconImage {
+  const BYTE* bytes = nullptr;
+  DWORD length = 0;
+  int width = 0;
+  int bitCount = 0;
+};
+
+bool servesBetter(const IconImage& image, const IconImage& best, int size) {
+  if (!best.bytes) return true;
+  auto rank = [size](int width) { return width >= size ? width - size : 1000 + size - width; };
+  if (rank(image.width) != rank(best.width)) return rank(image.width) < rank(best.width);
+  return image.bitCount > best.bitCount;
+}
+
+void findIconImage(std::string_view ico, int size, IconImage& best) {
+  if (ico.size() < 6) return;
   const auto* bytes = reinterpret_cast<const BYTE*>(ico.data());
   const int count = bytes[4] | bytes[5] << 8;
   for (int i = 0; i < count; ++i) {
     const size_t at = 6 + 16 * static_cast<size_t>(i);
     if (at + 16 > ico.size()) break;
-    const int width = bytes[at] ? bytes[at] : 256;
-    const DWORD length = bytes[at + 8] | bytes[at + 9] << 8 | bytes[at + 10] << 16 |
-                         static_cast<DWORD>(bytes[at + 11]) << 24;
+    IconImage image;
+    image.width = bytes[at] ? bytes[at] : 256;
+    image.bitCount = bytes[at + 6] | bytes[at + 7] << 8;
+    image.length = bytes[at + 8] | bytes[at + 9] << 8 | bytes[at + 10] << 16 |
+                   static_cast<DWORD>(bytes[at + 11]) << 24;
     const DWORD offset = bytes[at + 12] | bytes[at + 13] << 8 | bytes[at + 14] << 16 |
                          static_cast<DWORD>(bytes[at + 15]) << 24;
-    if (width != size || offset + length > ico.size()) continue;
-    return CreateIconFromResourceEx(const_cast<BYTE*>(bytes + offset), length, TRUE, 0x00030000,
-                                    size, size, LR_DEFAULTCOLOR);
+    if (offset > ico.size() || image.length > ico.size() - offset) continue;
+    image.bytes = bytes + offset;
+    if (servesBetter(image, best, size)) best = image;
   }
-  return nullptr;
 }
 
-HICON resourceIcon(HINSTANCE instance, int metric) {
-  const int size = GetSystemMetrics(metric);
-  return static_cast<HICON>(
-      LoadImageA(instance, "MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR | LR_SHARED));
+// The program's icon at a size, from the icon files it carries: MAINICON.ico and the small image
+// for 150 % that it lacks.
+HICON iconFromFiles(int size) {
+  IconImage best;
+  for (const char* file : {"MAINICON.ico", "MAINICON-150.ico"})
+    findIconImage(embeddedResource(file), size, best);
+  if (!best.bytes) return nullptr;
+  return CreateIconFromResourceEx(const_cast<BYTE*>(best.bytes), best.length, TRUE, 0x00030000, size,
+                                  size, LR_DEFAULTCOLOR);
 }
 
-int CALLBACK faceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
-  *reinterpret_cast<bool*>(found) = true;
-  return 0;
+int CALLBACK faceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD type, LPARAM kind) {
+  auto& found = *reinterpret_cast<Win32Backend::FaceKind*>(kind);
+  // One scalable form of the face is enough.
+  if (!(type & RASTER_FONTTYPE)) {
+    found = Win32Backend::FaceKind::scalable;
+    return 0;
+  }
+  found = Win32Backend::FaceKind::raster;
+  return 1;
 }
 
-bool faceInstalled(const std::string& face) {
+Win32Backend::FaceKind installedFace(const std::string& face) {
   LOGFONTA font{};
   font.lfCharSet = DEFAULT_CHARSET;
-  if (face.size() >= LF_FACESIZE) return false;
+  if (face.size() >= LF_FACESIZE) return Win32Backend::FaceKind::missing;
   std::memcpy(font.lfFaceName, face.c_str(), face.size() + 1);
-  bool found = false;
+  Win32Backend::FaceKind found = Win32Backend::FaceKind::missing;
   HDC screen = GetDC(nullptr);
   EnumFontFamiliesExA(screen, &font, faceFound, reinterpret_cast<LPARAM>(&found), 0);
   ReleaseDC(nullptr, screen);
   return found;
+}
+
+// Moves a child window to a rectangle of its parent's client area, unless it stands there.
+void moveWindow(HWND w, const RECT& to) {
+  RECT at;
+  GetWindowRect(w, &at);
+  MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&at), 2);
+  if (!EqualRect(&at, &to))
+    SetWindowPos(w, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TShiftState shiftState() {
@@ -156,16 +250,7 @@ private:
 
 }  // namespace
 
-Win32Backend::Win32Backend(HINSTANCE instance)
-    : instance_(instance),
-      face_(CreateSolidBrush(kFace)),
-      icon_(resourceIcon(instance, SM_CXICON)),
-      smallIcon_(resourceIcon(instance, SM_CXSMICON)) {
-  if (!icon_) {
-    ownIcons_ = true;
-    icon_ = iconFromFile(GetSystemMetrics(SM_CXICON));
-    smallIcon_ = iconFromFile(GetSystemMetrics(SM_CXSMICON));
-  }
+Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance), face_(CreateSolidBrush(kFace)) {
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   WNDCLASSEXA cls{};
@@ -190,41 +275,86 @@ Win32Backend::~Win32Backend() {
     DestroyWindow(peer->window);
   }
   for (auto& [key, font] : fonts_) DeleteObject(font);
-  for (HBITMAP bitmap : bitmaps_) DeleteObject(bitmap);
+  for (auto& [name, picture] : pictures_)
+    if (picture->bitmap) DeleteObject(picture->bitmap);
+  for (auto& [size, icon] : icons_)
+    if (icon) DestroyIcon(icon);
   DeleteObject(face_);
-  // Icons from the resources are shared and stay; those made from the file are ours.
-  if (ownIcons_) {
-    if (icon_) DestroyIcon(icon_);
-    if (smallIcon_) DestroyIcon(smallIcon_);
-  }
 }
 
-HFONT Win32Backend::resolveFont(const LayoutFont& font) {
-  const std::string key = font.face + "|" + std::to_string(font.height) + (font.bold ? "|b" : "");
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  // The layout's face where installed, else the first installed face of close metrics.
-  std::string face = font.face;
-  if (!faceInstalled(face)) {
-    for (const std::string& fallback : font.fallbacks) {
-      if (faceInstalled(fallback)) {
-        face = fallback;
-        break;
-      }
+std::string Win32Backend::chooseFace(const LayoutFont& font, unsigned dpi,
+                                     const std::function<FaceKind(const std::string&)>& installed) {
+  auto usable = [&](const std::string& face) {
+    const FaceKind kind = installed(face);
+    return kind == FaceKind::scalable || (kind == FaceKind::raster && dpi == 96);
+  };
+  if (usable(font.face)) return font.face;
+  for (const std::string& fallback : font.fallbacks)
+    if (usable(fallback)) return fallback;
+  // Nothing better: the system finds the closest it has to the layout's face.
+  return font.face;
+}
+
+unsigned Win32Backend::dpiOf(const TForm& form) const {
+  FormPeer* fp = formPeerOf(form);
+  return fp ? fp->dpi : 96;
+}
+
+const Win32Backend::Picture* Win32Backend::pictureFor(const std::string& name, unsigned dpi) {
+  if (name.empty()) return nullptr;
+  const std::string file = pictureForDpi(name, static_cast<int>(dpi)).name;
+  auto& slot = pictures_[file];
+  if (!slot) {
+    slot = std::make_unique<Picture>();
+    slot->bitmap = loadBitmap(file, slot->size);
+    if (slot->bitmap) {
+      // Speed buttons take the colour of the glyph's bottom-left pixel as transparent.
+      HDC screen = GetDC(nullptr);
+      HDC memory = CreateCompatibleDC(screen);
+      HGDIOBJ old = SelectObject(memory, slot->bitmap);
+      slot->transparent = GetPixel(memory, 0, slot->size.cy - 1);
+      SelectObject(memory, old);
+      DeleteDC(memory);
+      ReleaseDC(nullptr, screen);
     }
   }
+  return slot->bitmap ? slot.get() : nullptr;
+}
+
+HICON Win32Backend::iconOfSize(int size) {
+  auto it = icons_.find(size);
+  if (it == icons_.end()) it = icons_.emplace(size, iconFromFiles(size)).first;
+  return it->second;
+}
+
+void Win32Backend::setIcons(FormPeer& fp) {
+  // The sizes the title bar and the task bar ask for at the window's density.
+  if (HICON big = iconOfSize(metricAt(SM_CXICON, fp.dpi)))
+    SendMessageA(fp.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  if (HICON small = iconOfSize(metricAt(SM_CXSMICON, fp.dpi)))
+    SendMessageA(fp.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+}
+
+HFONT Win32Backend::resolveFont(const LayoutFont& font, unsigned dpi) {
+  const int height = font.heightAt(static_cast<int>(dpi));
+  // Bitmap faces serve 96 dpi only, so the face may differ elsewhere at the same height.
+  const std::string key = font.face + "|" + std::to_string(height) + (font.bold ? "|b" : "") +
+                          (dpi == 96 ? "" : "|s");
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  const std::string face = chooseFace(font, dpi, installedFace);
   // A negative height asks for the character height, the cell less its internal leading.
-  HFONT made = CreateFontA(-font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+  HFONT made = CreateFontA(-height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
                            FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
   fonts_[key] = made;
   return made;
 }
 
-HFONT Win32Backend::fontFor(const TForm& form, const std::string& name) {
+HFONT Win32Backend::fontFor(const TForm& form, const std::string& name, unsigned dpi) {
   const Layout& layout = form.WindowLayout();
   const LayoutFont* font = layout.findFont(name.empty() ? layout.font : name);
   if (!font) font = layout.findFont(layout.font);
-  return font ? resolveFont(*font) : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  return font ? resolveFont(*font, dpi) : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 Win32Backend::Peer* Win32Backend::peerOf(HWND window) const {
@@ -271,27 +401,21 @@ void Win32Backend::formCreated(TForm& form) {
                                : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
                                      WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
   const DWORD exStyle = WS_EX_CONTROLPARENT;
-  int width = layout.outerWidth;
-  int height = layout.outerHeight;
-  if (layout.clientWidth) {
-    RECT r{0, 0, layout.clientWidth, layout.clientHeight};
-    AdjustWindowRectEx(&r, style, FALSE, exStyle);
-    width = r.right - r.left;
-    height = r.bottom - r.top;
-  }
   // Every window but the main one belongs to it: it stays above it and has no task-bar button.
   HWND owner = nullptr;
   if (TForm* main = form.Application().MainForm(); main && main != &form)
     if (FormPeer* mp = formPeerOf(*main)) owner = mp->window;
   fp.window = CreateWindowExA(exStyle, kFormClass, form.Caption().c_str(), style, CW_USEDEFAULT,
-                              CW_USEDEFAULT, width, height, owner, nullptr, instance_, &fp);
+                              CW_USEDEFAULT, 0, 0, owner, nullptr, instance_, &fp);
   // Without a window there is nothing to run (under Wine: no display to put it on).
   if (!fp.window)
     throw std::runtime_error("Cannot create the window \"" + form.Caption() + "\" (system error " +
                              std::to_string(GetLastError()) + ")");
-  if (icon_) SendMessageA(fp.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-  if (smallIcon_)
-    SendMessageA(fp.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+  // Sized once it exists: only then is the screen it stands on, and so its density, known.
+  fp.dpi = windowDpi(fp.window);
+  const SIZE size = frameSize(fp, fp.dpi);
+  SetWindowPos(fp.window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  setIcons(fp);
 
   // Child windows are created in tab order, as the dialog manager walks them; the labels, the
   // picture and the picture buttons come last, so every other control lies above them.
@@ -318,6 +442,85 @@ void Win32Backend::formCreated(TForm& form) {
   sync(form);
 }
 
+SIZE Win32Backend::frameSize(const FormPeer& fp, unsigned dpi) const {
+  const Layout& layout = fp.form->WindowLayout();
+  if (!layout.clientWidth) return {px(layout.outerWidth, dpi), px(layout.outerHeight, dpi)};
+  // The client area scaled, and the frame the system draws at that density around it.
+  RECT r{0, 0, px(layout.clientWidth, dpi), px(layout.clientHeight, dpi)};
+  const auto style = static_cast<DWORD>(GetWindowLongPtrA(fp.window, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrA(fp.window, GWL_EXSTYLE));
+  if (dpiCalls().adjustForDpi) {
+    dpiCalls().adjustForDpi(&r, style, FALSE, exStyle, dpi);
+  } else {
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  }
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+void Win32Backend::layOut(FormPeer& fp) {
+  // Fonts first: a label's size follows its text.
+  for (auto& [control, peer] : peers_) {
+    if (peer->owner != &fp) continue;
+    HFONT font = fontFor(*fp.form, control->FontName(), fp.dpi);
+    SendMessageA(peer->window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    for (HWND radio : peer->radios) SendMessageA(radio, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  for (auto& [control, peer] : peers_)
+    if (peer->owner == &fp) place(*peer);
+  setIcons(fp);
+  RedrawWindow(fp.window, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void Win32Backend::place(Peer& peer) {
+  TControl& control = *peer.control;
+  const unsigned dpi = peer.owner->dpi;
+  // The edges scale in window coordinates; the parent's scaled corner is the origin.
+  const TControl* parent = control.Parent();
+  const bool inGroup = parent && parent != control.Form();
+  const int originX = inGroup ? px(parent->WindowLeft(), dpi) : 0;
+  const int originY = inGroup ? px(parent->WindowTop(), dpi) : 0;
+  auto scaled = [&](int left, int top, int width, int height, int x0, int y0) {
+    return RECT{px(left, dpi) - x0, px(top, dpi) - y0, px(left + width, dpi) - x0,
+                px(top + height, dpi) - y0};
+  };
+  const RECT want = scaled(control.WindowLeft(), control.WindowTop(), control.Width(),
+                           control.Height(), originX, originY);
+  int width = want.right - want.left;
+  int height = want.bottom - want.top;
+  HWND w = peer.window;
+  if (control.Kind() == "TLabel") {
+    // Labels size themselves to their text: a face wider or taller than the designed one never
+    // clips.
+    HDC dc = GetDC(w);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(w, WM_GETFONT, 0, 0)));
+    SIZE extent{0, 0};
+    const std::string& caption = control.Caption();
+    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    width = std::max(width, static_cast<int>(extent.cx) + 1);
+    height = std::max(height, static_cast<int>(metrics.tmHeight));
+  }
+  moveWindow(w, {want.left, want.top, want.left + width, want.top + height});
+
+  if (control.Kind() == "TCheckListBox") {
+    const int rowHeight = std::stoi(control.Definition().prop("itemheight", "13"));
+    if (SendMessageA(w, LB_GETITEMHEIGHT, 0, 0) != px(rowHeight, dpi))
+      SendMessageA(w, LB_SETITEMHEIGHT, 0, px(rowHeight, dpi));
+  } else if (control.Kind() == "TRadioGroup") {
+    auto& group = static_cast<TRadioGroup&>(control);
+    for (size_t i = 0; i < peer.radios.size(); ++i) {
+      // The row rule works in the layout's pixels; the rows scale like any rectangle.
+      const TRect row = group.RowRect(static_cast<int>(i));
+      const RECT r = scaled(group.WindowLeft() + row.left, group.WindowTop() + row.top, row.width,
+                            row.height, px(group.WindowLeft(), dpi), px(group.WindowTop(), dpi));
+      moveWindow(peer.radios[i], r);
+    }
+  }
+}
+
 void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
   TForm& form = *fp.form;
   const std::string& kind = control.Kind();
@@ -339,11 +542,11 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
     cls = "BUTTON";
     style |= BS_OWNERDRAW;
     text.clear();
-    peer.bitmap = loadBitmap(static_cast<TSpeedButton&>(control).Glyph(), peer.bitmapSize);
+    peer.picture = static_cast<TSpeedButton&>(control).Glyph();
     subclass = true;
   } else if (kind == "TImage") {
     style |= SS_OWNERDRAW;
-    peer.bitmap = loadBitmap(static_cast<TImage&>(control).Picture(), peer.bitmapSize);
+    peer.picture = static_cast<TImage&>(control).Picture();
   } else if (kind == "TCheckListBox") {
     cls = "LISTBOX";
     style |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
@@ -365,40 +568,24 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
     subclass = true;
   }
   if (control.CanFocus() && !isGroup(control)) style |= WS_TABSTOP;
-  if (peer.bitmap) {
-    bitmaps_.push_back(peer.bitmap);
-    // Speed buttons take the colour of the glyph's bottom-left pixel as transparent.
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(memory, peer.bitmap);
-    peer.transparent = GetPixel(memory, 0, peer.bitmapSize.cy - 1);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-  }
 
-  peer.window = CreateWindowExA(exStyle, cls, text.c_str(), style, control.Left(), control.Top(),
-                                control.Width(), control.Height(), parent,
+  // Created at no size: place() puts it where the layout says at the window's density.
+  peer.owner = &fp;
+  peer.window = CreateWindowExA(exStyle, cls, text.c_str(), style, 0, 0, 0, 0, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), instance_,
                                 nullptr);
-  HFONT font = fontFor(form, control.FontName());
+  HFONT font = fontFor(form, control.FontName(), fp.dpi);
   SendMessageA(peer.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   byWindow_[peer.window] = &peer;
   if (subclass) SetWindowSubclass(peer.window, childProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
 
-  if (kind == "TCheckListBox") {
-    const int rowHeight = std::stoi(control.Definition().prop("itemheight", "13"));
-    SendMessageA(peer.window, LB_SETITEMHEIGHT, 0, rowHeight);
-  } else if (kind == "TRadioGroup") {
+  if (kind == "TRadioGroup") {
     auto& group = static_cast<TRadioGroup&>(control);
     for (int i = 0; i < group.Count(); ++i) {
-      const TRect r = group.RowRect(i);
-      const RECT row = {r.left, r.top, r.left + r.width, r.top + r.height};
       // Not automatic: the control decides which button shows the dot.
       DWORD radioStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_RADIOBUTTON;
       if (i == 0) radioStyle |= WS_GROUP;
-      HWND radio = CreateWindowExA(0, "BUTTON", group.Item(i).c_str(), radioStyle, row.left, row.top,
-                                   row.right - row.left, row.bottom - row.top, peer.window,
+      HWND radio = CreateWindowExA(0, "BUTTON", group.Item(i).c_str(), radioStyle, 0, 0, 0, 0, peer.window,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)),
                                    instance_, nullptr);
       SendMessageA(radio, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -423,26 +610,10 @@ void Win32Backend::sync(TControl& control) {
   Guard guard(syncing_);
   const std::string& kind = control.Kind();
 
-  RECT at;
-  GetWindowRect(w, &at);
-  MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&at), 2);
-  if (at.left != control.Left() || at.top != control.Top())
-    SetWindowPos(w, nullptr, control.Left(), control.Top(), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (kind == "TLabel") setText(w, control.Caption());
+  place(peer);
 
-  if (kind == "TLabel") {
-    setText(w, control.Caption());
-    // Labels size themselves to their text: a face wider than the designed one never clips.
-    HDC dc = GetDC(w);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(w, WM_GETFONT, 0, 0)));
-    SIZE extent{0, 0};
-    const std::string& caption = control.Caption();
-    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
-    SelectObject(dc, old);
-    ReleaseDC(w, dc);
-    SetWindowPos(w, nullptr, 0, 0, std::max(control.Width(), static_cast<int>(extent.cx) + 1),
-                 control.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  } else if (kind == "TButton" || kind == "TGroupBox") {
+  if (kind == "TButton" || kind == "TGroupBox") {
     setText(w, control.Caption());
   } else if (kind == "TCheckBox") {
     setText(w, control.Caption());
@@ -512,11 +683,17 @@ void Win32Backend::showForm(TForm& form) {
       const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
       const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
       const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-      RECT r;
-      GetWindowRect(w, &r);
-      SetWindowPos(w, nullptr, left + (width - (r.right - r.left)) / 2,
-                   top + (height - (r.bottom - r.top)) / 2, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      for (int pass = 0; pass < 2; ++pass) {
+        RECT r;
+        GetWindowRect(w, &r);
+        SetWindowPos(w, nullptr, left + (width - (r.right - r.left)) / 2,
+                     top + (height - (r.bottom - r.top)) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Moved onto a screen of another density, the window took another size: centre that.
+        RECT now;
+        GetWindowRect(w, &now);
+        if (now.right - now.left == r.right - r.left && now.bottom - now.top == r.bottom - r.top) break;
+      }
     }
   }
   ShowWindow(w, SW_SHOW);
@@ -604,9 +781,28 @@ LRESULT Win32Backend::formMessage(FormPeer& fp, HWND window, UINT message, WPARA
       drawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
     case WM_MEASUREITEM: {
+      // A first guess while the list is made; it takes the layout's row height at once.
       auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-      if (m->CtlType == ODT_LISTBOX) m->itemHeight = 13;
+      if (m->CtlType == ODT_LISTBOX) m->itemHeight = static_cast<UINT>(px(13, fp.dpi));
       return TRUE;
+    }
+    case kGetDpiScaledSize:
+      // Asked before a move to a screen of another density: a fixed frame keeps its client
+      // area exactly the layout's, scaled; a sizeable one lets the system scale what it has.
+      if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_THICKFRAME)) {
+        *reinterpret_cast<SIZE*>(lParam) = frameSize(fp, LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    case kDpiChanged: {
+      // Moved to a screen of another density: lay the window out again for it and take the
+      // rectangle the system suggests, which keeps its size in points.
+      fp.dpi = LOWORD(wParam);
+      layOut(fp);
+      const RECT& r = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
     }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -683,14 +879,16 @@ void Win32Backend::drawItem(const DRAWITEMSTRUCT& item) {
   } else if (kind == "TSpeedButton") {
     drawSpeedButton(*peer, item);
   } else if (kind == "TImage") {
-    // Opaque and unscaled from the top-left corner; what does not fit is cut off.
+    // Opaque and unscaled from the top-left corner, in its drawing for the window's density;
+    // what does not fit is cut off.
     RECT r = item.rcItem;
     FillRect(item.hDC, &r, face_);
-    if (!peer->bitmap) return;
+    const Picture* picture = pictureFor(peer->picture, peer->owner->dpi);
+    if (!picture) return;
     HDC memory = CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = SelectObject(memory, peer->bitmap);
-    BitBlt(item.hDC, 0, 0, std::min<LONG>(r.right, peer->bitmapSize.cx),
-           std::min<LONG>(r.bottom, peer->bitmapSize.cy), memory, 0, 0, SRCCOPY);
+    HGDIOBJ old = SelectObject(memory, picture->bitmap);
+    BitBlt(item.hDC, 0, 0, std::min<LONG>(r.right, picture->size.cx),
+           std::min<LONG>(r.bottom, picture->size.cy), memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
   }
@@ -706,15 +904,16 @@ void Win32Backend::drawListItem(Peer& peer, const DRAWITEMSTRUCT& item) {
   const auto& entry = list.Items()[static_cast<size_t>(index)];
   HDC dc = item.hDC;
   RECT r = item.rcItem;
+  const unsigned dpi = peer.owner->dpi;
   FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
-  RECT box{r.left + 2, r.top + 1, r.left + 13, r.top + 12};
+  RECT box{r.left + px(2, dpi), r.top + px(1, dpi), r.left + px(13, dpi), r.top + px(12, dpi)};
   UINT state = DFCS_BUTTONCHECK | DFCS_FLAT;
   if (entry.checked) state |= DFCS_CHECKED;
   if (!entry.enabled) state |= DFCS_INACTIVE;
   DrawFrameControl(dc, &box, DFC_BUTTON, state);
 
   RECT text = r;
-  text.left += kTickColumn;
+  text.left += px(kTickColumn, dpi);
   const bool selected = item.itemState & ODS_SELECTED;
   if (selected) {
     HBRUSH accent = CreateSolidBrush(kAccent);
@@ -728,7 +927,7 @@ void Win32Backend::drawListItem(Peer& peer, const DRAWITEMSTRUCT& item) {
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(item.hwndItem, WM_GETFONT, 0, 0)));
   RECT inner = text;
-  inner.left += 2;
+  inner.left += px(2, dpi);
   DrawTextA(dc, entry.text.c_str(), static_cast<int>(entry.text.size()), &inner,
             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SelectObject(dc, old);
@@ -738,28 +937,31 @@ void Win32Backend::drawListItem(Peer& peer, const DRAWITEMSTRUCT& item) {
 void Win32Backend::drawSpeedButton(Peer& peer, const DRAWITEMSTRUCT& item) {
   HDC dc = item.hDC;
   const RECT r = item.rcItem;
+  const unsigned dpi = peer.owner->dpi;
   FillRect(dc, &r, face_);
   // Flat: a face and a frame only while the pointer is over it or it is held down.
   if (peer.pressed || peer.hot) {
     HBRUSH brush = CreateSolidBrush(peer.pressed ? kPressedFace : kHotFace);
-    HPEN pen = CreatePen(PS_SOLID, 1, peer.pressed ? kAccent : kHotBorder);
+    HPEN pen = CreatePen(PS_SOLID, std::max(1, static_cast<int>(dpi / 96)), peer.pressed ? kAccent : kHotBorder);
     HGDIOBJ oldBrush = SelectObject(dc, brush);
     HGDIOBJ oldPen = SelectObject(dc, pen);
-    RoundRect(dc, r.left, r.top, r.right, r.bottom, 6, 6);
+    RoundRect(dc, r.left, r.top, r.right, r.bottom, px(6, dpi), px(6, dpi));
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     DeleteObject(pen);
     DeleteObject(brush);
   }
-  if (!peer.bitmap) return;
-  // Centred and unscaled; the halves of an overhang are rounded toward zero, so a 27-pixel
-  // glyph in a 24-pixel button overhangs one pixel left and top, two right and bottom.
-  const int x = ((r.right - r.left) - peer.bitmapSize.cx) / 2;
-  const int y = ((r.bottom - r.top) - peer.bitmapSize.cy) / 2;
+  const Picture* glyph = pictureFor(peer.picture, dpi);
+  if (!glyph) return;
+  // Centred and unscaled, in its drawing for the window's density; the halves of an overhang
+  // are rounded toward zero, so a 27-pixel glyph in a 24-pixel button overhangs one pixel left
+  // and top, two right and bottom.
+  const int x = ((r.right - r.left) - glyph->size.cx) / 2;
+  const int y = ((r.bottom - r.top) - glyph->size.cy) / 2;
   HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, peer.bitmap);
-  TransparentBlt(dc, r.left + x, r.top + y, peer.bitmapSize.cx, peer.bitmapSize.cy, memory, 0, 0,
-                 peer.bitmapSize.cx, peer.bitmapSize.cy, peer.transparent);
+  HGDIOBJ old = SelectObject(memory, glyph->bitmap);
+  TransparentBlt(dc, r.left + x, r.top + y, glyph->size.cx, glyph->size.cy, memory, 0, 0,
+                 glyph->size.cx, glyph->size.cy, glyph->transparent);
   SelectObject(memory, old);
   DeleteDC(memory);
 }
@@ -835,7 +1037,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
         const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
         const LRESULT hit = SendMessageA(window, LB_ITEMFROMPOINT, 0, lParam);
         // A click on an item's tick box toggles it; anywhere else it only selects.
-        if (HIWORD(hit) == 0 && static_cast<short>(LOWORD(lParam)) < kTickColumn)
+        if (HIWORD(hit) == 0 && static_cast<short>(LOWORD(lParam)) < px(kTickColumn, peer.owner->dpi))
           list.userToggle(LOWORD(hit));
         return result;
       }

@@ -7,8 +7,10 @@
 #undef VK_ESCAPE
 #undef VK_SPACE
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "controls/ControlBackend.h"
@@ -19,8 +21,10 @@ class TRadioGroup;
 struct LayoutFont;
 
 // Draws the toolkit-neutral controls with real Win32 controls. Every control is a child window
-// at the layout's pixel position; state flows from the controls to the windows at once, and the
-// user's input, arriving as notifications, flows back through the controls' user* methods.
+// at the layout's position scaled to its window's DPI (the layout's pixels at 96 dpi, scaled by
+// scaleToDpi, fonts at their point sizes); a window moved to a screen of another density is laid
+// out again. State flows from the controls to the windows at once, and the user's input, arriving
+// as notifications, flows back through the controls' user* methods.
 class Win32Backend : public ControlBackend {
 public:
   explicit Win32Backend(HINSTANCE instance = GetModuleHandleA(nullptr));
@@ -49,6 +53,15 @@ public:
   void dispatch(MSG& message);
   // Tells the form which of its controls now has the keyboard focus.
   void noteFocus();
+  // The density the form's window is laid out for, in dots per inch.
+  unsigned dpiOf(const TForm& form) const;
+
+  // How a face is installed: not at all, as a bitmap font of fixed sizes, or scalable.
+  enum class FaceKind { missing, raster, scalable };
+  // The face a layout font is drawn with: its own face where installed, else the first installed
+  // fallback. Off 96 dpi a bitmap face, drawn for 96 dpi, is passed over for a scalable one.
+  static std::string chooseFace(const LayoutFont& font, unsigned dpi,
+                                const std::function<FaceKind(const std::string&)>& installed);
 
   // The window background: the skin's button face.
   static constexpr COLORREF kFace = RGB(237, 233, 227);
@@ -68,24 +81,30 @@ private:
   void drawSpeedButton(Peer& peer, const DRAWITEMSTRUCT& item);
   LRESULT controlColour(HDC dc, HWND child);
 
+  struct Picture;
+
   void build(FormPeer& form, TControl& control, HWND parent);
   void sync(TControl& control);
+  void place(Peer& peer);
+  void layOut(FormPeer& form);
+  void setIcons(FormPeer& form);
+  SIZE frameSize(const FormPeer& form, unsigned dpi) const;
   void focusControl(TControl& control);
-  HFONT fontFor(const TForm& form, const std::string& name);
-  HFONT resolveFont(const LayoutFont& font);
+  HFONT fontFor(const TForm& form, const std::string& name, unsigned dpi);
+  HFONT resolveFont(const LayoutFont& font, unsigned dpi);
+  const Picture* pictureFor(const std::string& name, unsigned dpi);
+  HICON iconOfSize(int size);
   Peer* peerOf(HWND window) const;
   FormPeer* formPeerOf(const TForm& form) const;
 
   HINSTANCE instance_;
   HBRUSH face_;
-  HICON icon_;
-  HICON smallIcon_;
-  bool ownIcons_ = false;  // made from the icon file, not shared resources
   std::map<const TForm*, std::unique_ptr<FormPeer>> forms_;
   std::map<const TControl*, std::unique_ptr<Peer>> peers_;
   std::map<HWND, Peer*> byWindow_;
   std::map<std::string, HFONT> fonts_;
-  std::vector<HBITMAP> bitmaps_;
+  std::map<std::string, std::unique_ptr<Picture>> pictures_;  // by resource name
+  std::map<int, HICON> icons_;                                // by size in pixels
   HWND focused_ = nullptr;
   int nextId_ = 100;
   bool syncing_ = false;

@@ -62,3 +62,69 @@ TEST(Layout, TheProgramsWindowsAreCarried) {
   EXPECT_EQ(windowLayout("NewLibName").formClass, "TForm2");
   EXPECT_THROW(windowLayout("Nothing"), std::runtime_error);
 }
+
+// Lengths of the layout are pixels at 96 dpi; elsewhere they scale by dpi / 96, halves away
+// from zero.
+TEST(Layout, LengthsScaleByTheDensityHalvesRoundedAwayFromZero) {
+  struct Case {
+    int pixels, dpi, scaled;
+  } cases[] = {{356, 96, 356}, {287, 96, 287},  {356, 144, 534}, {287, 144, 431}, {287, 192, 574},
+               {13, 120, 16},  {1, 144, 2},     {-2, 144, -3},   {-3, 144, -5},   {0, 192, 0},
+               {303, 168, 530}, {17, 72, 13}};
+  for (const Case& c : cases)
+    EXPECT_EQ(scaleToDpi(c.pixels, c.dpi), c.scaled) << c.pixels << " at " << c.dpi << " dpi";
+}
+
+// Fonts keep their point size: 8 points are 11 pixels at 96 dpi, 16 at 144, 21 at 192.
+TEST(Layout, FontsTakeTheirPointSizeAtEveryDensity) {
+  const Layout l = parseLayout(
+      "form F\n"
+      "font small face=A height=11 points=8\n"
+      "font heading face=B height=13 points=10 bold\n"
+      "font plain face=C height=12\n");
+  struct Case {
+    const char* font;
+    int dpi, height;
+  } cases[] = {{"small", 96, 11},    {"small", 144, 16}, {"small", 192, 21}, {"small", 120, 13},
+               {"heading", 96, 13},  {"heading", 144, 20}, {"heading", 192, 27},
+               {"plain", 96, 12},    {"plain", 144, 18}};
+  for (const Case& c : cases) {
+    ASSERT_NE(l.findFont(c.font), nullptr);
+    EXPECT_EQ(l.findFont(c.font)->heightAt(c.dpi), c.height) << c.font << " at " << c.dpi << " dpi";
+  }
+  EXPECT_THROW(parseLayout("form F\nfont f points=eight\n"), std::runtime_error);
+}
+
+// At 96 dpi the program's fonts are the pixel heights its windows were designed with.
+TEST(Layout, TheProgramsFontsPointSizesGiveTheirHeightsAt96Dpi) {
+  for (const char* name : {"Main", "NewLibName"})
+    for (const LayoutFont& f : windowLayout(name).fonts) {
+      EXPECT_GT(f.points, 0) << name << " " << f.name;
+      EXPECT_EQ(f.heightAt(96), f.height) << name << " " << f.name;
+    }
+}
+
+// The pictures come drawn at 100, 150 and 200 %: a backend that draws them unscaled takes the
+// largest that fits the density, a toolkit that scales them the nearest.
+TEST(Layout, PicturesAreChosenByTheDensity) {
+  struct Case {
+    int dpi;
+    const char* forDpi;
+    double ratio;
+    const char* forRatio;
+  } cases[] = {
+      {96, "help.bmp", 1.0, "help.bmp"},          {120, "help.bmp", 1.25, "help-150.bmp"},
+      {143, "help.bmp", 1.2, "help.bmp"},         {144, "help-150.bmp", 1.5, "help-150.bmp"},
+      {168, "help-150.bmp", 1.75, "help-200.bmp"}, {192, "help-200.bmp", 2.0, "help-200.bmp"},
+      {288, "help-200.bmp", 3.0, "help-200.bmp"},  {72, "help.bmp", 0.75, "help.bmp"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pictureForDpi("help.bmp", c.dpi).name, c.forDpi) << c.dpi << " dpi";
+    EXPECT_EQ(pictureForRatio("help.bmp", c.ratio).name, c.forRatio) << "ratio " << c.ratio;
+  }
+  EXPECT_EQ(pictureForDpi("help.bmp", 192).percent, 200);
+  EXPECT_EQ(pictureForRatio("indicator.bmp", 1.5).name, "indicator-150.bmp");
+  // A picture drawn at one scale only is the one there is.
+  EXPECT_EQ(pictureForDpi("nothing.bmp", 192).name, "nothing.bmp");
+  EXPECT_EQ(pictureForRatio("nothing.bmp", 2.0).percent, 100);
+}

@@ -66,6 +66,9 @@ TEST_F(Win32Resources, CarriesTheIconAndTheManifest) {
   const char* xml = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
   const std::string text(xml, SizeofResource(module, manifest));
   EXPECT_NE(text.find("<assembly"), std::string::npos) << text.substr(0, 200);
+  // Aware of each screen's density where Windows knows how (10, 1703 on), else of the system's.
+  EXPECT_NE(text.find(">PerMonitorV2, System</dpiAwareness>"), std::string::npos) << text;
+  EXPECT_NE(text.find(">true</dpiAware>"), std::string::npos) << text;
   FreeLibrary(module);
 }
 

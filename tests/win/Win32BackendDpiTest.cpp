@@ -1,0 +1,444 @@
+// Both windows at the screen's density: every length of the layout scaled by dpi / 96 (the
+// edges, in window coordinates, halves rounded away from zero), fonts at their point sizes, the
+// pictures drawn for the density, and no text cut off. scripts/test-windows-ui runs this suite
+// with Wine set to 96, 144 and 192 dpi; every expectation is worked out from the layout data and
+// the density, never written down for one of them. A window moved to a screen of another density
+// is told so by WM_DPICHANGED, which the tests send themselves: Wine gives every screen the
+// same density.
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "EmbeddedResources.h"
+#include "Win32BackendFixture.h"
+
+namespace {
+
+const UINT kDpiChanged = 0x02E0;        // WM_DPICHANGED
+const UINT kGetDpiScaledSize = 0x02E4;  // WM_GETDPISCALEDSIZE
+
+int screenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+using MetricForDpi = int(WINAPI*)(int, UINT);
+using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+template <class F>
+F user32(const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
+
+int metricAt(int index, int dpi) {
+  static const auto forDpi = user32<MetricForDpi>("GetSystemMetricsForDpi");
+  return forDpi ? forDpi(index, static_cast<UINT>(dpi)) : GetSystemMetrics(index);
+}
+
+// A rectangle of the layout, in window coordinates at 96 dpi, as it stands at a density.
+RECT scaledRect(int left, int top, int width, int height, int dpi) {
+  return {scaleToDpi(left, dpi), scaleToDpi(top, dpi), scaleToDpi(left + width, dpi),
+          scaleToDpi(top + height, dpi)};
+}
+
+RECT scaledRect(const TControl& c, int dpi) {
+  return scaledRect(c.WindowLeft(), c.WindowTop(), c.Width(), c.Height(), dpi);
+}
+
+std::string show(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+// A text in a window's own font: its width and the font's cell height.
+SIZE textSize(HWND w, const std::string& text) {
+  HDC dc = GetDC(w);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(w, WM_GETFONT, 0, 0)));
+  SIZE extent{0, 0};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  return {extent.cx, metrics.tmHeight};
+}
+
+LONG fontHeight(HWND w) {
+  LOGFONTA font{};
+  auto handle = reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0));
+  if (!handle || !GetObjectA(handle, sizeof font, &font)) return 0;
+  return font.lfHeight;
+}
+
+SIZE iconSize(HICON icon) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return {0, 0};
+  BITMAP colour{};
+  GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof colour, &colour);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return {colour.bmWidth, info.hbmColor ? colour.bmHeight : colour.bmHeight / 2};
+}
+
+// A 24-bit bitmap resource read pixel by pixel.
+class Bitmap {
+public:
+  explicit Bitmap(const std::string& name) : bytes_(embeddedResource(name)) {
+    BITMAPFILEHEADER file;
+    BITMAPINFOHEADER info;
+    std::memcpy(&file, bytes_.data(), sizeof file);
+    std::memcpy(&info, bytes_.data() + sizeof file, sizeof info);
+    offset_ = file.bfOffBits;
+    width = info.biWidth;
+    height = info.biHeight;
+    stride_ = (width * 3 + 3) / 4 * 4;
+  }
+  COLORREF at(int x, int y) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data()) + offset_ +
+                    static_cast<size_t>((height - 1 - y) * stride_ + x * 3);
+    return RGB(p[2], p[1], p[0]);
+  }
+  int width = 0, height = 0;
+
+private:
+  std::string_view bytes_;
+  size_t offset_ = 0;
+  int stride_ = 0;
+};
+
+// A 32-bit bitmap to draw into.
+class Canvas {
+public:
+  Canvas(int width, int height) : dc(CreateCompatibleDC(nullptr)) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old_ = SelectObject(dc, bitmap_);
+  }
+  ~Canvas() {
+    SelectObject(dc, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc);
+  }
+  COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
+  HDC dc;
+
+private:
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+};
+
+class Win32BackendDpi : public Win32BackendTest {
+protected:
+  const int dpi = screenDpi();
+  int s(int pixels) const { return scaleToDpi(pixels, dpi); }
+
+  // Every control of a form stands at its layout rectangle scaled; labels may be wider and
+  // taller, to fit their text. Radio buttons follow the row rule, scaled.
+  void expectLaidOut(TForm& form, int at) {
+    for (const auto& c : form.Controls()) {
+      SCOPED_TRACE(form.Name() + "." + c->Name() + " at " + std::to_string(at) + " dpi");
+      const RECT want = scaledRect(*c, at);
+      const RECT got = placeOf(backend.windowOf(*c));
+      EXPECT_EQ(got.left, want.left) << show(got) << " instead of " << show(want);
+      EXPECT_EQ(got.top, want.top) << show(got) << " instead of " << show(want);
+      if (c->Kind() == "TLabel") {
+        EXPECT_GE(got.right, want.right);
+        EXPECT_GE(got.bottom, want.bottom);
+      } else {
+        EXPECT_EQ(got.right, want.right) << show(got) << " instead of " << show(want);
+        EXPECT_EQ(got.bottom, want.bottom) << show(got) << " instead of " << show(want);
+      }
+      if (c->Kind() != "TRadioGroup") continue;
+      auto& group = static_cast<TRadioGroup&>(*c);
+      for (int i = 0; i < group.Count(); ++i) {
+        const TRect row = group.RowRect(i);
+        const RECT rowWant = scaledRect(c->WindowLeft() + row.left, c->WindowTop() + row.top,
+                                        row.width, row.height, at);
+        const RECT rowGot = placeOf(backend.radioButton(group, i));
+        EXPECT_TRUE(EqualRect(&rowGot, &rowWant)) << "row " << i << ": " << show(rowGot) << " instead of " << show(rowWant);
+      }
+    }
+  }
+
+  void expectFontsAt(TForm& form, int at) {
+    for (const auto& c : form.Controls()) {
+      const Layout& layout = form.WindowLayout();
+      const LayoutFont* font = layout.findFont(c->FontName().empty() ? layout.font : c->FontName());
+      ASSERT_NE(font, nullptr) << c->Name();
+      EXPECT_EQ(fontHeight(backend.windowOf(*c)), -font->heightAt(at))
+          << form.Name() << "." << c->Name() << " at " << at << " dpi";
+    }
+  }
+};
+
+TEST_F(Win32BackendDpi, TheWindowsAreLaidOutForTheScreensDensity) {
+  EXPECT_EQ(backend.dpiOf(main), static_cast<unsigned>(dpi));
+  EXPECT_EQ(backend.dpiOf(dialog), static_cast<unsigned>(dpi));
+}
+
+TEST_F(Win32BackendDpi, TheMainWindowsClientAreaAndTheDialogsOuterSizeScale) {
+  RECT client;
+  GetClientRect(window(main), &client);
+  EXPECT_EQ(client.right, s(356));
+  EXPECT_EQ(client.bottom, s(287));
+  RECT outer;
+  GetWindowRect(window(dialog), &outer);
+  EXPECT_EQ(outer.right - outer.left, s(303));
+  EXPECT_EQ(outer.bottom - outer.top, s(69));
+}
+
+TEST_F(Win32BackendDpi, EveryControlStandsAtItsLayoutRectangleScaled) {
+  expectLaidOut(main, dpi);
+  expectLaidOut(dialog, dpi);
+}
+
+// The lamp's rule: the image steps 24 layout pixels a slot, its top 2 below the row's top, and
+// the lamp in its drawing sits level with the slot's radio button, a little above the middle.
+TEST_F(Win32BackendDpi, TheLampFollowsTheRowsAtTheScreensDensity) {
+  auto* image = main.Control<TImage>("Image1");
+  auto* group = main.Control<TRadioGroup>("LibGroup");
+  const Bitmap lamp(pictureForDpi(image->Picture(), dpi).name);
+  // The lamp's own rows in its drawing: the outline's green.
+  int lampTop = -1, lampBottom = -1;
+  for (int y = 0; y < lamp.height; ++y)
+    for (int x = 0; x < lamp.width; ++x)
+      if (lamp.at(x, y) == RGB(0, 127, 0)) {
+        if (lampTop < 0) lampTop = y;
+        lampBottom = y;
+      }
+  ASSERT_GE(lampTop, 0);
+  for (int slot = 0; slot < 5; ++slot) {
+    SCOPED_TRACE(slot);
+    image->SetTop(48 + 24 * slot);
+    const RECT r = placeOf(hwnd("Image1"));
+    EXPECT_EQ(r.top, s(48 + 24 * slot));
+    EXPECT_EQ(r.left, s(176));
+    const RECT row = placeOf(backend.radioButton(*group, slot));
+    const double lampMiddle = r.top + (lampTop + lampBottom + 1) / 2.0;
+    const double rowMiddle = (row.top + row.bottom) / 2.0;
+    EXPECT_GE(lampMiddle, rowMiddle - 3.5 * dpi / 96) << "level with the radio button";
+    EXPECT_LE(lampMiddle, rowMiddle) << "not below the row's middle";
+    EXPECT_LT(r.top + lampBottom, s(171)) << "inside the group";
+  }
+}
+
+TEST_F(Win32BackendDpi, FontsTakeTheirPointSizesAtTheScreensDensity) {
+  expectFontsAt(main, dpi);
+  expectFontsAt(dialog, dpi);
+}
+
+TEST_F(Win32BackendDpi, NoLabelOrButtonTextIsClipped) {
+  const int box = metricAt(SM_CXMENUCHECK, dpi);
+  for (TForm* form : {&main, &dialog}) {
+    for (const auto& c : form->Controls()) {
+      const std::string& kind = c->Kind();
+      SCOPED_TRACE(form->Name() + "." + c->Name());
+      HWND w = backend.windowOf(*c);
+      RECT r;
+      GetClientRect(w, &r);
+      if (kind == "TLabel") {
+        const SIZE text = textSize(w, c->Caption());
+        EXPECT_LE(text.cx, r.right);
+        EXPECT_LE(text.cy, r.bottom);
+      } else if (kind == "TButton") {
+        const SIZE text = textSize(w, c->Caption());
+        EXPECT_LE(text.cx + s(8), r.right) << "with room for the frame";
+        EXPECT_LE(text.cy + s(4), r.bottom);
+      } else if (kind == "TCheckBox") {
+        const SIZE text = textSize(w, c->Caption());
+        EXPECT_LE(box + s(4) + text.cx, r.right) << "the box, a gap and the text";
+        EXPECT_LE(text.cy, r.bottom);
+      } else if (kind == "TRadioGroup") {
+        auto& group = static_cast<TRadioGroup&>(*c);
+        for (int i = 0; i < group.Count(); ++i) {
+          HWND radio = backend.radioButton(group, i);
+          RECT row;
+          GetClientRect(radio, &row);
+          const SIZE text = textSize(radio, group.Item(i));
+          EXPECT_LE(box + s(4) + text.cx, row.right) << "row " << i;
+          EXPECT_LE(text.cy, row.bottom) << "row " << i;
+        }
+      }
+    }
+  }
+  // Headings stay clear of their neighbours and inside the window.
+  RECT client;
+  GetClientRect(window(main), &client);
+  EXPECT_LE(placeOf(hwnd("Label1")).right, placeOf(hwnd("CheckListBox1")).right);
+  EXPECT_LT(placeOf(hwnd("Label2")).right, client.right);
+  EXPECT_LT(placeOf(hwnd("Label3")).right, placeOf(hwnd("CheckBox1")).right);
+}
+
+TEST_F(Win32BackendDpi, TheFileListsRowsAndTickColumnScale) {
+  fillList();
+  HWND view = hwnd("CheckListBox1");
+  EXPECT_EQ(SendMessageA(view, LB_GETITEMHEIGHT, 0, 0), s(13));
+  auto click = [&](int x, int item) {
+    const LPARAM at = MAKELPARAM(s(x), s(item * 13 + 6));
+    SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(view, WM_LBUTTONUP, 0, at);
+  };
+  click(12, 1);
+  EXPECT_TRUE(list().Checked(1)) << "the tick box's right edge";
+  EXPECT_EQ(list().ItemIndex(), 1);
+  click(17, 2);
+  EXPECT_FALSE(list().Checked(2)) << "the text is no tick box";
+  EXPECT_EQ(list().ItemIndex(), 2);
+}
+
+TEST_F(Win32BackendDpi, TheTitleBarAndTaskBarIconsHaveTheSizesOfTheDensity) {
+  for (HWND w : {window(main), window(dialog)}) {
+    const SIZE big = iconSize(reinterpret_cast<HICON>(SendMessageA(w, WM_GETICON, ICON_BIG, 0)));
+    const SIZE small = iconSize(reinterpret_cast<HICON>(SendMessageA(w, WM_GETICON, ICON_SMALL, 0)));
+    EXPECT_EQ(big.cx, metricAt(SM_CXICON, dpi));
+    EXPECT_EQ(big.cy, metricAt(SM_CXICON, dpi));
+    EXPECT_EQ(small.cx, metricAt(SM_CXSMICON, dpi));
+    EXPECT_EQ(small.cy, metricAt(SM_CXSMICON, dpi));
+  }
+}
+
+// What the backend draws itself, drawn into a bitmap of the test's own at the control's size.
+class Win32BackendDpiDrawing : public Win32BackendDpi {
+protected:
+  void draw(HWND control, UINT type, const RECT& r, HDC dc) {
+    DRAWITEMSTRUCT d{type, static_cast<UINT>(GetDlgCtrlID(control)), 0, ODA_DRAWENTIRE, 0, control, dc, r, 0};
+    SendMessageA(GetParent(control), WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
+  }
+};
+
+// The drawing for the density: at 144 and 192 dpi the one made for it, centred unscaled (the
+// halves of an overhang rounded toward zero), its ground letting the face show through.
+TEST_F(Win32BackendDpiDrawing, GlyphsAreTheDrawingsForTheDensityCentredWithTheirGroundTransparent) {
+  for (const char* name : {"SpeedButton1", "SpeedButton2"}) {
+    SCOPED_TRACE(name);
+    const ScaledPicture chosen = pictureForDpi(main.Control<TSpeedButton>(name)->Glyph(), dpi);
+    if (dpi == 144 || dpi == 192) {
+      EXPECT_EQ(chosen.percent * 96, dpi * 100) << chosen.name;
+    }
+    const Bitmap glyph(chosen.name);
+    RECT button;
+    GetClientRect(hwnd(name), &button);
+    Canvas canvas(button.right, button.bottom);
+    draw(hwnd(name), ODT_BUTTON, button, canvas.dc);
+    const int dx = (button.right - glyph.width) / 2;
+    const int dy = (button.bottom - glyph.height) / 2;
+    const COLORREF ground = glyph.at(0, glyph.height - 1);
+    int glyphPixels = 0, mismatches = 0;
+    for (int y = 0; y < button.bottom; ++y)
+      for (int x = 0; x < button.right; ++x) {
+        const int gx = x - dx, gy = y - dy;
+        COLORREF expected = Win32Backend::kFace;
+        if (gx >= 0 && gy >= 0 && gx < glyph.width && gy < glyph.height && glyph.at(gx, gy) != ground) {
+          expected = glyph.at(gx, gy);
+          ++glyphPixels;
+        }
+        if (canvas.at(x, y) != expected && ++mismatches <= 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << canvas.at(x, y)
+                        << " instead of " << expected;
+      }
+    EXPECT_GT(glyphPixels, 100 * dpi / 96 * dpi / 96) << "the picture shows";
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+TEST_F(Win32BackendDpiDrawing, TheIndicatorIsItsDrawingForTheDensityOpaqueFromItsTopLeft) {
+  const ScaledPicture chosen = pictureForDpi(main.Control<TImage>("Image1")->Picture(), dpi);
+  if (dpi == 144 || dpi == 192) {
+    EXPECT_EQ(chosen.percent * 96, dpi * 100) << chosen.name;
+  }
+  const Bitmap lamp(chosen.name);
+  RECT r;
+  GetClientRect(hwnd("Image1"), &r);
+  Canvas canvas(r.right, r.bottom);
+  draw(hwnd("Image1"), ODT_STATIC, r, canvas.dc);
+  int mismatches = 0;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) {
+      const COLORREF expected =
+          x < lamp.width && y < lamp.height ? lamp.at(x, y) : Win32Backend::kFace;
+      mismatches += canvas.at(x, y) != expected;
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Moved to a screen of another density, a window asks for its exact size there, takes the
+// rectangle the system suggests and lays everything out again: places, fonts, rows, icons.
+class Win32BackendDpiChange : public Win32BackendDpi, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Win32BackendDpiChange, ReLaysOutTheWindowsAndTakesTheSuggestedRectangle) {
+  const int to = GetParam();
+  static const auto adjust = user32<AdjustForDpi>("AdjustWindowRectExForDpi");
+  ASSERT_NE(adjust, nullptr) << "Wine and Windows 10 have it";
+  for (TForm* form : {&main, &dialog}) {
+    SCOPED_TRACE(form->Name());
+    HWND w = window(*form);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(w, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrA(w, GWL_EXSTYLE));
+
+    SIZE asked{0, 0};
+    const LRESULT answered = SendMessageA(w, kGetDpiScaledSize, static_cast<WPARAM>(to), reinterpret_cast<LPARAM>(&asked));
+    if (form == &main) {
+      // The fixed frame keeps the client area exactly scaled.
+      RECT frame{0, 0, scaleToDpi(356, to), scaleToDpi(287, to)};
+      adjust(&frame, style, FALSE, exStyle, static_cast<UINT>(to));
+      EXPECT_TRUE(answered);
+      EXPECT_EQ(asked.cx, frame.right - frame.left);
+      EXPECT_EQ(asked.cy, frame.bottom - frame.top);
+    } else {
+      EXPECT_FALSE(answered) << "a sizeable window leaves its scaling to the system";
+      asked = {scaleToDpi(303, to), scaleToDpi(69, to)};
+    }
+
+    const RECT suggested{40, 30, 40 + asked.cx, 30 + asked.cy};
+    SendMessageA(w, kDpiChanged, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
+    RECT now;
+    GetWindowRect(w, &now);
+    EXPECT_TRUE(EqualRect(&now, &suggested)) << show(now) << " instead of " << show(suggested);
+    EXPECT_EQ(backend.dpiOf(*form), static_cast<unsigned>(to));
+    expectLaidOut(*form, to);
+    expectFontsAt(*form, to);
+    const SIZE small = iconSize(reinterpret_cast<HICON>(SendMessageA(w, WM_GETICON, ICON_SMALL, 0)));
+    EXPECT_EQ(small.cx, metricAt(SM_CXSMICON, to));
+  }
+  // The file list's rows and the lamp's place follow as well.
+  EXPECT_EQ(SendMessageA(hwnd("CheckListBox1"), LB_GETITEMHEIGHT, 0, 0), scaleToDpi(13, to));
+  main.Control<TImage>("Image1")->SetTop(48 + 24 * 3);
+  EXPECT_EQ(placeOf(hwnd("Image1")).top, scaleToDpi(120, to));
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32BackendDpi, Win32BackendDpiChange, ::testing::Values(96, 120, 144, 192),
+                         [](const auto& target) { return "To" + std::to_string(target.param) + "Dpi"; });
+
+// Bitmap faces are drawn for 96 dpi: at any other density a scalable face takes their place.
+TEST(Win32BackendFaces, ABitmapFaceServesOnlyAt96Dpi) {
+  LayoutFont font;
+  font.face = "MS Sans Serif";
+  font.fallbacks = {"Microsoft Sans Serif", "Liberation Sans"};
+  using Kind = Win32Backend::FaceKind;
+  struct Case {
+    const char* what;
+    std::map<std::string, Kind> installed;
+    unsigned dpi;
+    const char* chosen;
+  } cases[] = {
+      {"a bitmap face at 96 dpi", {{"MS Sans Serif", Kind::raster}, {"Microsoft Sans Serif", Kind::scalable}}, 96, "MS Sans Serif"},
+      {"a bitmap face at 144 dpi", {{"MS Sans Serif", Kind::raster}, {"Microsoft Sans Serif", Kind::scalable}}, 144, "Microsoft Sans Serif"},
+      {"a scalable face at 192 dpi", {{"MS Sans Serif", Kind::scalable}}, 192, "MS Sans Serif"},
+      {"only the last fallback", {{"Liberation Sans", Kind::scalable}}, 144, "Liberation Sans"},
+      {"bitmap faces only", {{"MS Sans Serif", Kind::raster}, {"Liberation Sans", Kind::raster}}, 144, "MS Sans Serif"},
+      {"nothing installed", {}, 96, "MS Sans Serif"},
+  };
+  for (const Case& c : cases) {
+    const std::string chosen = Win32Backend::chooseFace(font, c.dpi, [&](const std::string& face) {
+      auto it = c.installed.find(face);
+      return it == c.installed.end() ? Kind::missing : it->second;
+    });
+    EXPECT_EQ(chosen, c.chosen) << c.what;
+  }
+}
+
+}  // namespace
