@@ -11,6 +11,7 @@
 #include <string>
 
 #include "EmbeddedResources.h"
+#include "WindowDpi.h"
 #include "controls/TApplication.h"
 #include "controls/TButton.h"
 #include "controls/TCheckBox.h"
@@ -51,58 +52,6 @@ struct Win32Backend::Picture {
 };
 
 namespace {
-
-// Sent by Windows 10 to a window whose density changes; older headers lack them.
-const UINT kDpiChanged = 0x02E0;        // WM_DPICHANGED
-const UINT kGetDpiScaledSize = 0x02E4;  // WM_GETDPISCALEDSIZE
-
-// The per-monitor DPI calls of Windows 10 (1607 and later), looked up when the program starts so
-// that it still runs on older systems. There every window has the system's density, which the
-// calls without "ForDpi" use.
-struct DpiCalls {
-  using DpiForWindow = UINT(WINAPI*)(HWND);
-  using MetricForDpi = int(WINAPI*)(int, UINT);
-  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  DpiForWindow dpiForWindow = nullptr;
-  MetricForDpi metricForDpi = nullptr;
-  AdjustForDpi adjustForDpi = nullptr;
-
-  DpiCalls() {
-    HMODULE user = GetModuleHandleA("user32.dll");
-    if (!user) return;
-    // Through the plain function type, which every function pointer may be cast to and from.
-    auto find = [user](const char* name) {
-      return reinterpret_cast<void (*)()>(GetProcAddress(user, name));
-    };
-    dpiForWindow = reinterpret_cast<DpiForWindow>(find("GetDpiForWindow"));
-    metricForDpi = reinterpret_cast<MetricForDpi>(find("GetSystemMetricsForDpi"));
-    adjustForDpi = reinterpret_cast<AdjustForDpi>(find("AdjustWindowRectExForDpi"));
-  }
-};
-
-const DpiCalls& dpiCalls() {
-  static const DpiCalls calls;
-  return calls;
-}
-
-unsigned systemDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? static_cast<unsigned>(dpi) : 96;
-}
-
-unsigned windowDpi(HWND window) {
-  if (dpiCalls().dpiForWindow)
-    if (const UINT dpi = dpiCalls().dpiForWindow(window)) return dpi;
-  return systemDpi();
-}
-
-int metricAt(int index, unsigned dpi) {
-  return dpiCalls().metricForDpi ? dpiCalls().metricForDpi(index, dpi) : GetSystemMetrics(index);
-}
-
-int px(int pixelsAt96, unsigned dpi) { return scaleToDpi(pixelsAt96, static_cast<int>(dpi)); }
 
 const char* const kFormClass = "MolvaneForm";
 const UINT_PTR kSubclassId = 1;
@@ -447,13 +396,8 @@ SIZE Win32Backend::frameSize(const FormPeer& fp, unsigned dpi) const {
   if (!layout.clientWidth) return {px(layout.outerWidth, dpi), px(layout.outerHeight, dpi)};
   // The client area scaled, and the frame the system draws at that density around it.
   RECT r{0, 0, px(layout.clientWidth, dpi), px(layout.clientHeight, dpi)};
-  const auto style = static_cast<DWORD>(GetWindowLongPtrA(fp.window, GWL_STYLE));
-  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrA(fp.window, GWL_EXSTYLE));
-  if (dpiCalls().adjustForDpi) {
-    dpiCalls().adjustForDpi(&r, style, FALSE, exStyle, dpi);
-  } else {
-    AdjustWindowRectEx(&r, style, FALSE, exStyle);
-  }
+  adjustForDpi(r, static_cast<DWORD>(GetWindowLongPtrA(fp.window, GWL_STYLE)),
+               static_cast<DWORD>(GetWindowLongPtrA(fp.window, GWL_EXSTYLE)), dpi);
   return {r.right - r.left, r.bottom - r.top};
 }
 
@@ -786,7 +730,7 @@ LRESULT Win32Backend::formMessage(FormPeer& fp, HWND window, UINT message, WPARA
       if (m->CtlType == ODT_LISTBOX) m->itemHeight = static_cast<UINT>(px(13, fp.dpi));
       return TRUE;
     }
-    case kGetDpiScaledSize:
+    case kGetDpiScaledSizeMessage:
       // Asked before a move to a screen of another density: a fixed frame keeps its client
       // area exactly the layout's, scaled; a sizeable one lets the system scale what it has.
       if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_THICKFRAME)) {
@@ -794,7 +738,7 @@ LRESULT Win32Backend::formMessage(FormPeer& fp, HWND window, UINT message, WPARA
         return TRUE;
       }
       return FALSE;
-    case kDpiChanged: {
+    case kDpiChangedMessage: {
       // Moved to a screen of another density: lay the window out again for it and take the
       // rectangle the system suggests, which keeps its size in points.
       fp.dpi = LOWORD(wParam);

@@ -3,13 +3,22 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
+
+#include "WindowDpi.h"
 
 namespace {
 
 const char* const kClass = "MolvaneProgress";
 const int kCancelId = 2;  // IDCANCEL: Escape presses it too
+// Pixels at 96 dpi, scaled to the window's density as the layouts are.
 const int kClientWidth = 320;
 const int kClientHeight = 104;
+const RECT kText{12, 12, 308, 28};
+const RECT kBar{12, 36, 308, 52};
+const RECT kCancel{233, 68, 308, 93};
+const DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+const DWORD kExStyle = WS_EX_DLGMODALFRAME;
 // The bar counts in KiB so that a library of any size fits its int range.
 int kib(std::uint64_t bytes) { return static_cast<int>(std::min<std::uint64_t>(bytes / 1024, 0x7FFFFFFF)); }
 
@@ -31,7 +40,10 @@ Win32ProgressDisplay::Win32ProgressDisplay(HINSTANCE instance) : instance_(insta
   }
 }
 
-Win32ProgressDisplay::~Win32ProgressDisplay() { end(); }
+Win32ProgressDisplay::~Win32ProgressDisplay() {
+  end();
+  if (font_) DeleteObject(font_);
+}
 
 void Win32ProgressDisplay::begin(const std::string& title, std::uint64_t totalBytes) {
   end();
@@ -39,23 +51,42 @@ void Win32ProgressDisplay::begin(const std::string& title, std::uint64_t totalBy
   cancelled_ = false;
   started_ = GetTickCount64();
   owner_ = GetActiveWindow();
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  RECT r{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&r, style, FALSE, WS_EX_DLGMODALFRAME);
-  window_ = CreateWindowExA(WS_EX_DLGMODALFRAME, kClass, title.c_str(), style, CW_USEDEFAULT,
-                            CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, owner_, nullptr,
-                            instance_, this);
-  auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+  // Laid out for the density of the window it shows over, which is where it appears.
+  dpi_ = owner_ ? windowDpi(owner_) : systemDpi();
+  window_ = CreateWindowExA(kExStyle, kClass, title.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                            0, 0, owner_, nullptr, instance_, this);
   text_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX |
-                          SS_PATHELLIPSIS, 12, 12, 296, 16, window_, nullptr, instance_, nullptr);
-  bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 12, 36, 296, 16, window_,
+                          SS_PATHELLIPSIS, 0, 0, 0, 0, window_, nullptr, instance_, nullptr);
+  bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
                          nullptr, instance_, nullptr);
   cancel_ = CreateWindowExA(0, "BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                            233, 68, 75, 25, window_,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), instance_,
-                            nullptr);
-  for (HWND w : {text_, cancel_}) SendMessageA(w, WM_SETFONT, font, FALSE);
+                            0, 0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)),
+                            instance_, nullptr);
+  layOut();
   SendMessageA(bar_, PBM_SETRANGE32, 0, std::max(1, kib(totalBytes)));
+}
+
+void Win32ProgressDisplay::layOut() {
+  RECT frame{0, 0, px(kClientWidth, dpi_), px(kClientHeight, dpi_)};
+  adjustForDpi(frame, kStyle, kExStyle, dpi_);
+  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const auto& [child, at] : {std::pair{text_, kText}, std::pair{bar_, kBar}, std::pair{cancel_, kCancel}})
+    SetWindowPos(child, nullptr, px(at.left, dpi_), px(at.top, dpi_), px(at.right, dpi_) - px(at.left, dpi_),
+                 px(at.bottom, dpi_) - px(at.top, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+  // The dialog font, made for this density unless the system's own serves.
+  HGDIOBJ stock = GetStockObject(DEFAULT_GUI_FONT);
+  HGDIOBJ font = stock;
+  if (font_) DeleteObject(font_);
+  font_ = nullptr;
+  if (dpi_ != systemDpi()) {
+    LOGFONTA look{};
+    GetObjectA(stock, sizeof look, &look);
+    look.lfHeight = MulDiv(look.lfHeight, static_cast<int>(dpi_), static_cast<int>(systemDpi()));
+    font_ = CreateFontIndirectA(&look);
+    if (font_) font = font_;
+  }
+  for (HWND w : {text_, cancel_}) SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 void Win32ProgressDisplay::show() {
@@ -128,6 +159,15 @@ LRESULT CALLBACK Win32ProgressDisplay::windowProc(HWND window, UINT message, WPA
     if ((message == WM_COMMAND && LOWORD(wParam) == kCancelId) || message == WM_CLOSE) {
       self->cancelled_ = true;
       EnableWindow(self->cancel_, FALSE);
+      return 0;
+    }
+    if (message == kDpiChangedMessage && self->window_ == window) {
+      // Moved to a screen of another density: laid out again, in the rectangle suggested.
+      self->dpi_ = LOWORD(wParam);
+      self->layOut();
+      const RECT& r = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
   }

@@ -23,9 +23,13 @@ public:
   // The window while it exists, for tests.
   HWND window() const { return window_; }
 
+  // The density the window is laid out for.
+  unsigned dpi() const { return dpi_; }
+
 private:
   static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
   void show();
+  void layOut();
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
@@ -33,6 +37,8 @@ private:
   HWND bar_ = nullptr;
   HWND cancel_ = nullptr;
   HWND owner_ = nullptr;
+  HFONT font_ = nullptr;  // made for a density other than the system's
+  unsigned dpi_ = 96;
   std::vector<HWND> disabled_;
   ULONGLONG started_ = 0;
   std::uint64_t total_ = 0;

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "EmbeddedResources.h"
 #include "Win32BackendFixture.h"
+#include "win32ui/Win32ProgressDisplay.h"
 
 namespace {
 
@@ -412,6 +414,54 @@ TEST_P(Win32BackendDpiChange, ReLaysOutTheWindowsAndTakesTheSuggestedRectangle) 
 
 INSTANTIATE_TEST_SUITE_P(Win32BackendDpi, Win32BackendDpiChange, ::testing::Values(96, 120, 144, 192),
                          [](const auto& target) { return "To" + std::to_string(target.param) + "Dpi"; });
+
+// The progress window scales as the layouts do: laid out for the screen's density, and again for
+// another when moved there, each child's rectangle the 96-dpi one scaled; "Cancel" fits its
+// button at either.
+TEST_F(Win32BackendDpi, TheProgressWindowScalesAsTheLayoutsDo) {
+  Win32ProgressDisplay progress;
+  progress.begin("Making library active", 1024 * 1024);
+  HWND w = progress.window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(progress.dpi(), static_cast<unsigned>(dpi));
+  auto children = [w] {
+    std::vector<RECT> rects;
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) rects.push_back(placeOf(c));
+    return rects;
+  };
+  auto cancelFits = [&](int at) {
+    HWND cancel = FindWindowExA(w, nullptr, "BUTTON", "Cancel");
+    RECT r;
+    GetClientRect(cancel, &r);
+    const SIZE text = textSize(cancel, "Cancel");
+    EXPECT_LE(text.cx + scaleToDpi(8, at), r.right) << at << " dpi";
+    EXPECT_LE(text.cy + scaleToDpi(4, at), r.bottom) << at << " dpi";
+  };
+  cancelFits(dpi);
+  const std::vector<RECT> here = children();
+  ASSERT_EQ(here.size(), 3u) << "the file's name, the bar and Cancel";
+
+  const int other = dpi == 96 ? 192 : 96;
+  RECT suggested{50, 60, 50 + scaleToDpi(330, other), 60 + scaleToDpi(140, other)};
+  SendMessageA(w, kDpiChanged, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(progress.dpi(), static_cast<unsigned>(other));
+  RECT now;
+  GetWindowRect(w, &now);
+  EXPECT_TRUE(EqualRect(&now, &suggested)) << show(now) << " instead of " << show(suggested);
+  cancelFits(other);
+  const std::vector<RECT> there = children();
+  ASSERT_EQ(there.size(), 3u);
+  // Whichever of the two is 96 dpi gives the layout; the other is it scaled.
+  const std::vector<RECT>& at96 = dpi == 96 ? here : there;
+  const std::vector<RECT>& scaled = dpi == 96 ? there : here;
+  const int to = dpi == 96 ? other : dpi;
+  for (size_t i = 0; i < at96.size(); ++i) {
+    const RECT want{scaleToDpi(at96[i].left, to), scaleToDpi(at96[i].top, to), scaleToDpi(at96[i].right, to),
+                    scaleToDpi(at96[i].bottom, to)};
+    EXPECT_TRUE(EqualRect(&scaled[i], &want)) << "child " << i << ": " << show(scaled[i]) << " instead of " << show(want);
+  }
+  progress.end();
+}
 
 // Bitmap faces are drawn for 96 dpi: at any other density a scalable face takes their place.
 TEST(Win32BackendFaces, ABitmapFaceServesOnlyAt96Dpi) {
