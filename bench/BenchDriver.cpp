@@ -23,6 +23,9 @@
 
 #include "BenchHome.h"
 #include "LibraryFiles.h"
+#include "Locations.h"
+#include "TRegistry.h"
+#include "registry/FileHiveRegistry.h"
 
 namespace {
 
@@ -333,6 +336,66 @@ void relist(const Options& o) {
            std::to_string(o.runs) + ")");
 }
 
+// A hive grown to many keys by a person or another program: the time from making the registry
+// to the settings key being open (the hive file read and parsed), against reading the file.
+void hiveOpen(const Options& o) {
+  const stdfs::path folder = o.work / "hive";
+  stdfs::create_directories(folder);
+  const int keys = 100000;
+  std::string text = "REGEDIT4\r\n\r\n";
+  char entry[160];
+  for (int i = 0; i < keys - 1; ++i) {
+    std::snprintf(entry, sizeof entry,
+                  "[HKEY_LOCAL_MACHINE\\Software\\Vendor %03d\\Product %06d]\r\n"
+                  "\"Name\"=\"Item %d\"\r\n\"Count\"=dword:%08x\r\n\r\n",
+                  i % 1000, i, i, i);
+    text += entry;
+  }
+  // The settings key last, where a linear search would find it last.
+  text +=
+      "[HKEY_LOCAL_MACHINE\\Software\\Zarnet\\Molvane]\r\n\"Library Name\"=\"Lib 1\"\r\n"
+      "\"First Use\"=dword:00000001\r\n\r\n";
+  const stdfs::path file = folder / "HKEY_LOCAL_MACHINE.reg";
+  {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out))
+      die("cannot write " + file.string());
+  }
+
+  std::vector<double> program, baseline;
+  for (int i = 0; i <= o.runs; ++i) {  // the first round warms the caches and is not counted
+    std::ostringstream quiet;
+    long long start = nowNs();
+    FileHiveRegistry registry(folder.string(), o.work.string(), quiet);
+    TRegistry accessor(registry);
+    accessor.SetRootKey(reg::kLocalMachine);
+    const bool opened = accessor.OpenKey(Locations::kSettingsKey);
+    const long long opening = nowNs() - start;
+    if (!opened || accessor.ReadString("Library Name") != "Lib 1")
+      die("the settings key did not open: " + quiet.str());
+
+    start = nowNs();
+    std::string read;
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) die("cannot read " + file.string());
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) read.append(buffer, n);
+    std::fclose(in);
+    const long long reading = nowNs() - start;
+    if (read.size() != text.size()) die("short read of " + file.string());
+    if (i == 0) continue;
+    program.push_back(static_cast<double>(opening));
+    baseline.push_back(static_cast<double>(reading));
+  }
+  const double p = median(program), b = median(baseline);
+  line("hive-open", seconds(p), seconds(b), p / b, "< 1 s", p < 1e9,
+       "(a hive of " + std::to_string(keys) + " keys, " +
+           mib(static_cast<double>(text.size()) / 1024) +
+           ": opening the settings key against reading the file; median of " +
+           std::to_string(o.runs) + ")");
+  if (!o.keep) stdfs::remove_all(folder);
+}
+
 Options parse(int argc, char** argv) {
   Options o;
   o.bin = stdfs::canonical("/proc/self/exe").parent_path();
@@ -378,6 +441,7 @@ int main(int argc, char** argv) {
   if (wanted(o, "switch-clone")) switchClone(o);
   if (wanted(o, "start-up")) startup(o);
   if (wanted(o, "relist")) relist(o);
+  if (wanted(o, "hive-open")) hiveOpen(o);
   if (!o.keep) stdfs::remove_all(o.work);
   return 0;
 }

@@ -62,13 +62,15 @@ std::vector<std::uint8_t> textBytes(const std::string& text) {
   return bytes;
 }
 
-bool readWholeFile(const std::string& path, std::string& text, int& error) {
+bool readWholeFile(const std::string& path, std::string& text, int& error,
+                   std::size_t expectedSize = 0) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return false;
   }
   text.clear();
+  text.reserve(expectedSize);
   char buffer[65536];
   while (true) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -194,7 +196,7 @@ void FileHiveRegistry::refresh(RootHive& hive, bool force) {
 
   std::string text;
   int error = 0;
-  if (!readWholeFile(hive.file, text, error)) {
+  if (!readWholeFile(hive.file, text, error, static_cast<std::size_t>(st.st_size))) {
     markUnusable(hive, statusFromErrno(error), std::strerror(error));
     return;
   }

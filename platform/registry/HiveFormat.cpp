@@ -58,33 +58,55 @@ void appendHex(std::string& out, std::uint32_t value, int minDigits) {
   out += digits;
 }
 
-// The text lines with their numbers, line ends (LF or CRLF) removed.
+// A line of the text with its number, its line end (LF or CRLF) removed.
 struct Line {
-  int number;
+  int number = 0;
   std::string_view text;
 };
 
-// Each line is checked as it is split: a hive is text, so a zero byte or a CR that does not end
-// its line has no place in it (and could then never be written back).
-std::vector<Line> splitLines(std::string_view text) {
-  std::vector<Line> lines;
-  int number = 1;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (const std::size_t bad = line.find_first_of(std::string_view("\r\0", 2));
+// The text's lines, one at a time. Each line is checked as it is read: a hive is text, so a zero
+// byte or a CR that does not end its line has no place in it (and could then never be written
+// back).
+class LineReader {
+public:
+  explicit LineReader(std::string_view text) : rest_(text) {}
+
+  bool next(Line& line) {
+    if (done_ || rest_.empty()) return false;
+    const std::size_t end = rest_.find('\n');
+    std::string_view text = rest_.substr(0, end);
+    if (end == std::string_view::npos)
+      done_ = true;
+    else
+      rest_.remove_prefix(end + 1);
+    ++number_;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (const std::size_t bad = text.find_first_of(std::string_view("\r\0", 2));
         bad != std::string_view::npos) {
-      if (line[bad] == '\0') throw ParseError(number, "a zero byte, where a hive holds text only");
-      throw ParseError(number,
+      if (text[bad] == '\0') throw ParseError(number_, "a zero byte, where a hive holds text only");
+      throw ParseError(number_,
                        "a carriage return (CR) that does not end the line; lines end in "
                        "LF or CR LF");
     }
-    lines.push_back({number++, line});
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
+    line = {number_, text};
+    return true;
   }
-  return lines;
+
+private:
+  std::string_view rest_;
+  int number_ = 0;
+  bool done_ = false;
+};
+
+// How many lines begin with "[": the keys a text holds, or a few more. Counted only so far that
+// a text that fails early cannot make the reader set aside more than a few megabytes.
+std::size_t keyLinesIn(std::string_view text) {
+  constexpr std::size_t kMost = std::size_t{1} << 17;
+  std::size_t count = 0;
+  for (std::size_t at = text.find("\n["); at != std::string_view::npos;
+       at = text.find("\n[", at + 2))
+    if (++count == kMost) break;
+  return count;
 }
 
 const char* const kVersion5Header = "Windows Registry Editor Version 5.00";
@@ -173,18 +195,15 @@ bool textIsFaithful(const std::vector<std::uint8_t>& data) {
 
 class Parser {
 public:
-  explicit Parser(std::string_view text) : lines_(splitLines(text)) {}
+  explicit Parser(std::string_view text) : lines_(text), keyLines_(keyLinesIn(text)) {}
 
   Hive run() {
-    const std::string_view header = lines_.empty() ? std::string_view() : trimRight(lines_[0].text);
+    Line line;
+    const std::string_view header = lines_.next(line) ? trimRight(line.text) : std::string_view();
     if (header.rfind(kVersion5Header, 0) == 0) throw ParseError(1, kVersion5Reason);
     if (header != "REGEDIT4") throw ParseError(1, "the first line is not REGEDIT4");
-    hive_.reserve(
-        static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), [](const Line& l) {
-          return trimLeft(l.text).starts_with('[');
-        })));
-    for (index_ = 1; index_ < lines_.size(); ++index_) {
-      const Line& line = lines_[index_];
+    hive_.reserve(keyLines_);
+    while (lines_.next(line)) {
       std::string_view s = trimLeft(line.text);
       if (s.empty() || s.front() == ';') continue;
       if (s.front() == '[') {
@@ -264,11 +283,11 @@ private:
     while (!s.empty() && s.back() == '\\') {
       starts.push_back({list.size(), number});
       list += s.substr(0, s.size() - 1);
-      if (index_ + 1 >= lines_.size())
+      Line next;
+      if (!lines_.next(next))
         throw ParseError(number, "hex data continued past the end of the file");
-      ++index_;
-      number = lines_[index_].number;
-      s = trimRight(lines_[index_].text);
+      number = next.number;
+      s = trimRight(next.text);
     }
     starts.push_back({list.size(), number});
     list += s;
@@ -302,8 +321,8 @@ private:
     return data;
   }
 
-  std::vector<Line> lines_;
-  std::size_t index_ = 0;
+  LineReader lines_;
+  std::size_t keyLines_;
   Hive hive_;
   std::size_t current_ = 0;
   bool haveKey_ = false;
@@ -392,8 +411,11 @@ void Hive::indexLevelsAbove(std::string_view path) {
   for (std::size_t at = path.rfind('\\'); at != std::string::npos && at > 0;
        at = path.rfind('\\', at - 1)) {
     const std::string_view level = path.substr(0, at);
-    if (paths_.find(level) != paths_.end()) break;
-    paths_.emplace(std::string(level), kNoLine);
+    // Keys come in order in an export, so most often the level is that of the key before.
+    if (level == lastLevel_) break;
+    const bool isNew = paths_.emplace(std::string(level), kNoLine).second;
+    if (at == path.rfind('\\')) lastLevel_ = level;
+    if (!isNew) break;
   }
 }
 
@@ -407,16 +429,14 @@ const Key* Hive::find(std::string_view path) const { return const_cast<Hive*>(th
 bool Hive::exists(std::string_view path) const { return paths_.find(path) != paths_.end(); }
 
 Key& Hive::add(std::string_view path, int line) {
-  const auto known = paths_.find(path);
-  if (known != paths_.end() && known->second != kNoLine) return keys_[known->second];
+  // One search finds the key, or makes its entry; reading a hive adds far more keys than it
+  // names again.
+  const auto [entry, isNew] = paths_.emplace(std::string(path), kNoLine);
+  if (!isNew && entry->second != kNoLine) return keys_[entry->second];
   keys_.emplace_back(std::string(path), line);
-  if (known != paths_.end()) {
-    // Known as the level above another key, so the levels above it are known too.
-    known->second = keys_.size() - 1;
-  } else {
-    paths_.emplace(keys_.back().path(), keys_.size() - 1);
-    indexLevelsAbove(keys_.back().path());
-  }
+  entry->second = keys_.size() - 1;
+  // A path known already was known as the level above another key, with the levels above it.
+  if (isNew) indexLevelsAbove(path);
   return keys_.back();
 }
 
@@ -433,6 +453,7 @@ Key& Hive::ensure(std::string_view path) {
 void Hive::remove(std::string_view path) {
   std::erase_if(keys_, [&](const Key& k) { return isAtOrBelow(k.path(), path); });
   paths_.clear();
+  lastLevel_.clear();
   for (std::size_t i = 0; i < keys_.size(); ++i) index(i);
 }
 

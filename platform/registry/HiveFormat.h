@@ -101,6 +101,7 @@ private:
   // Every key's path -> its position in keys_; every level above a key that has no [path] line
   // of its own -> kNoLine.
   NameIndex paths_;
+  std::string lastLevel_;  // the level above the key indexed last, known to paths_
 };
 
 // A text that does not follow the format; line() is 1-based.
