@@ -5,6 +5,7 @@
 #include "ITunesCheck.h"
 #include "LibraryLists.h"
 #include "Locations.h"
+#include "MusicFolderChoice.h"
 #include "ProgressSession.h"
 #include "TRegistry.h"
 #include "controls/TCheckBox.h"
@@ -33,6 +34,9 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   if (list.Count() == 0) return;
   // With nothing to do there is nothing to refuse; from here on files would be swapped.
   refuseWhileITunesRuns(processes);
+  // A switch would make the iTunes folder where iTunes does not look.
+  if (!files.isDirectory(Locations::iTunesFolder(g.MusicFolder)))
+    throw SwitchFailure(noITunesLibraryText(g.MusicFoldersLookedAt, g.MusicFolder, false));
 
   SwitchRequest request;
   request.musicFolder = g.MusicFolder;

@@ -2,12 +2,18 @@
 
 #include <string>
 
-// Shows a failure to the user: a message box captioned with the application title, a stop icon
-// and one OK button. Tests inject one that records the texts instead.
+// The program's message boxes, each captioned with the application title. Tests inject one that
+// records the texts (and answers questions) instead.
 class FailureReporter {
 public:
   virtual ~FailureReporter() = default;
+  // A failure: a stop icon and one OK button.
   virtual void showFailure(const std::string& text) = 0;
+  // Something the user should know or do: an information icon and one OK button.
+  virtual void showInformation(const std::string& text) = 0;
+  // A question icon with Yes and No, No the default; answers whether the user chose Yes.
+  // Closing the box without choosing answers No.
+  virtual bool askYesNo(const std::string& text) = 0;
 };
 
 // The text a failure box shows: a full stop is appended only when the last character sorts

@@ -4,6 +4,7 @@
 #include "LibraryFiles.h"
 #include "Locations.h"
 #include "MakeLibActive.h"
+#include "MusicFolderChoice.h"
 #include "NewLibName.h"
 #include "Options.h"
 #include "controls/ControlBackend.h"
@@ -52,7 +53,10 @@ void TForm1::FormCreate(TObject*) {
   reg.OpenKey(Locations::kVolatileEnvironment);
   const std::string drive = reg.ReadString("HOMEDRIVE");
   const std::string path = reg.ReadString("HOMEPATH");
-  g.MusicFolder = Locations::musicFolder(drive, path);
+  const MusicFolderChoice music = chooseMusicFolder(
+      {Locations::musicFolder(drive, path), services_.systemMusicFolder}, services_.files);
+  g.MusicFolder = music.folder;
+  g.MusicFoldersLookedAt = music.lookedAt;
   recoverInterruptedSwitch(g.MusicFolder, services_.files, services_.registry);
 
   const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
@@ -67,13 +71,7 @@ void TForm1::FormCreate(TObject*) {
     if (iTunesIsRunning(services_.processes)) {
       // Seeding now would copy files iTunes is rewriting; the next start seeds instead.
       Application().Reporter().showFailure(failureBoxText(kITunesRunningMessage));
-    } else {
-      const std::string library = Locations::libraryFolder(g.MusicFolder, g.ActiveLibName);
-      for (int i = 0; i < CheckListBox1->Count(); ++i) {
-        const std::string& name = CheckListBox1->Item(i);
-        services_.files.copyFile(Locations::inFolder(iTunes, name),
-                                 Locations::inFolder(library, name));
-      }
+    } else if (SeedFirstLibrary()) {
       reg.WriteInteger("First Use", 1);
     }
   }
@@ -82,6 +80,48 @@ void TForm1::FormCreate(TObject*) {
 
   CheckBox1->SetCheckedQuietly(reg.ReadBool("Overwrite Library"));
   CheckBox2->SetCheckedQuietly(reg.ReadBool("Copy Content"));
+}
+
+bool TForm1::SeedFirstLibrary() {
+  Globals& g = globals_;
+  fs::FileSystem& files = services_.files;
+  FailureReporter& reporter = Application().Reporter();
+  const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
+
+  // Without iTunes' own files there is nothing to seed from; the next start tries again.
+  bool anyLibraryFile = false;
+  for (int i = 0; i < CheckListBox1->Count(); ++i)
+    if (isLibraryFile(CheckListBox1->Item(i))) anyLibraryFile = true;
+  if (!anyLibraryFile) {
+    reporter.showInformation(
+        noITunesLibraryText(g.MusicFoldersLookedAt, g.MusicFolder, files.isDirectory(iTunes)));
+    return false;
+  }
+
+  const std::string library = Locations::libraryFolder(g.MusicFolder, g.ActiveLibName);
+  for (const std::string& folder : {Locations::librariesRoot(g.MusicFolder), library}) {
+    if (files.isDirectory(folder)) continue;
+    if (const fs::Result made = files.createDirectory(folder); !made) {
+      reporter.showFailure("Molvane could not make the folder \"" + folder +
+                           "\" for its first library: " + made.reason +
+                           ". It will try again at the next start.");
+      return false;
+    }
+  }
+  for (int i = 0; i < CheckListBox1->Count(); ++i) {
+    const std::string& name = CheckListBox1->Item(i);
+    const std::string source = Locations::inFolder(iTunes, name);
+    // A listed folder, or a file gone since the listing, has nothing to copy.
+    if (files.kindOf(source) != fs::EntryKind::File) continue;
+    const fs::Result copied = files.copyFile(source, Locations::inFolder(library, name));
+    if (!copied) {
+      reporter.showFailure("Molvane could not copy \"" + name + "\" from \"" + iTunes +
+                           "\" into its first library \"" + library + "\": " + copied.reason +
+                           ". It will try again at the next start.");
+      return false;
+    }
+  }
+  return true;
 }
 
 void TForm1::FindLibs() { lists_.FindLibs(); }

@@ -43,6 +43,9 @@ public:
   void SetNameDialog(TForm2* dialog) { Form2 = dialog; }
 
   void FormCreate(TObject* Sender);
+  // The first start's seeding of the active library from the iTunes folder, making its folder
+  // when it is missing. Says why when it cannot, and then answers false: the next start seeds.
+  bool SeedFirstLibrary();
   void FindLibs();
   void LibGroupClick(TObject* Sender);
   void MakeLibActive(TObject* Sender);

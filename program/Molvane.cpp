@@ -13,6 +13,7 @@
 #if defined(_WIN32)
 #include "win32/Win32Clock.h"
 #include "win32/Win32FileSystem.h"
+#include "win32/Win32KnownFolders.h"
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
@@ -20,6 +21,7 @@
 #include "posix/PosixClock.h"
 #include "posix/PosixFileSystem.h"
 #include "posix/ProcProcessProbe.h"
+#include "posix/XdgUserDirs.h"
 #include "posix/XdgShellOpener.h"
 #include "registry/FileHiveRegistry.h"
 #endif
@@ -64,6 +66,13 @@ int main(int argc, char** argv) {
   Services services{registry, files, shell, clock,
                     programPath(QCoreApplication::applicationFilePath().toStdString()),
                     &processes, &progress};
+#if defined(_WIN32)
+  services.systemMusicFolder = Win32KnownFolders::music();
+#else
+  const std::string desktopMusic = XdgUserDirs::musicFolder(home, config);
+  if (!desktopMusic.empty())
+    services.systemMusicFolder = PosixFileSystem::programPath(desktopMusic);
+#endif
 
   const std::string title = "Molvane";
   QtBackend backend;

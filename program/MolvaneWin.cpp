@@ -9,6 +9,7 @@
 #include "NewLibName.h"
 #include "win32/Win32Clock.h"
 #include "win32/Win32FileSystem.h"
+#include "win32/Win32KnownFolders.h"
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
@@ -40,6 +41,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32Clock clock;
   Win32ProgressDisplay progress;
   Services services{registry, files, shell, clock, executablePath(), &processes, &progress};
+  services.systemMusicFolder = Win32KnownFolders::music();
 
   const std::string title = "Molvane";
   Win32Backend backend;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TRegistry.h"
 
@@ -10,6 +11,9 @@
 // the name dialog is handed a reference.
 struct Globals {
   std::string MusicFolder;    // set once at start-up, no trailing separator
+  // The places looked at for the music folder at start-up, to tell the user where Molvane
+  // looked when it finds no iTunes folder.
+  std::vector<std::string> MusicFoldersLookedAt;
   std::string ActiveLibName;  // "Library Name" as read at start-up; never updated
   std::uint8_t LibCount = 0;  // slots in use
   std::uint8_t ActiveLib = 0; // slot of the active library

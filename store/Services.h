@@ -24,4 +24,7 @@ struct Services {
   ProcessProbe* processes = nullptr;
   // Shows long copies; none means they show nothing.
   ProgressDisplay* progress = nullptr;
+  // The system's own Music folder, the second place looked at for the music folder (the first
+  // is built from "HOMEDRIVE" and "HOMEPATH"); empty when the system names none.
+  std::string systemMusicFolder{};
 };

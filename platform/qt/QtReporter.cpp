@@ -7,3 +7,17 @@ void QtReporter::showFailure(const std::string& text) {
                   QString::fromStdString(text), QMessageBox::Ok);
   box.exec();
 }
+
+void QtReporter::showInformation(const std::string& text) {
+  QMessageBox box(QMessageBox::Information, QString::fromStdString(title_),
+                  QString::fromStdString(text), QMessageBox::Ok);
+  box.exec();
+}
+
+bool QtReporter::askYesNo(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(title_),
+                  QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}

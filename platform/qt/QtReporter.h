@@ -4,11 +4,13 @@
 
 #include "FailureReporter.h"
 
-// The failure box: captioned with the application title, a stop icon, one OK button.
+// The message boxes as QMessageBox, captioned with the application title.
 class QtReporter : public FailureReporter {
 public:
   explicit QtReporter(std::string title) : title_(std::move(title)) {}
   void showFailure(const std::string& text) override;
+  void showInformation(const std::string& text) override;
+  bool askYesNo(const std::string& text) override;
 
 private:
   std::string title_;

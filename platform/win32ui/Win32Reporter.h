@@ -4,13 +4,16 @@
 
 #include "FailureReporter.h"
 
-// The failure box: MessageBoxA captioned with the application title, a stop icon, one OK
-// button, owned by the program's active window.
+// The message boxes as MessageBoxA, captioned with the application title and owned by the
+// program's active window.
 class Win32Reporter : public FailureReporter {
 public:
   explicit Win32Reporter(std::string title) : title_(std::move(title)) {}
   void showFailure(const std::string& text) override;
+  void showInformation(const std::string& text) override;
+  bool askYesNo(const std::string& text) override;
 
 private:
+  int show(const std::string& text, unsigned style);
   std::string title_;
 };

@@ -8,11 +8,20 @@
 #include "clock/Clock.h"
 #include "shell/ShellOpener.h"
 
-// Records the failure boxes the program would show.
+// Records the message boxes the program would show, each kind apart, and answers every question
+// with `answer`.
 class RecordingReporter : public FailureReporter {
 public:
   void showFailure(const std::string& text) override { messages.push_back(text); }
-  std::vector<std::string> messages;
+  void showInformation(const std::string& text) override { informations.push_back(text); }
+  bool askYesNo(const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  std::vector<std::string> messages;      // failure boxes
+  std::vector<std::string> informations;  // information boxes
+  std::vector<std::string> questions;
+  bool answer = false;                    // true: Yes
 };
 
 // Records the shell calls instead of starting anything.

@@ -48,11 +48,19 @@ void MolvaneHome::start(ControlBackend& drawnBy) {
   services_ = std::make_unique<Services>(
       Services{registry, filesLayer ? *filesLayer : files, shell, clock,
                toProgramPath(temp.path() / "molvane"), processes, progress});
+  if (!systemMusic.empty()) services_->systemMusicFolder = toProgramPath(systemMusic);
   app_ = std::make_unique<TApplication>(drawnBy, reporter);
   app_->Title = "Molvane";
   form1_ = &app_->CreateForm<TForm1>(*services_);
   form2_ = &app_->CreateForm<TForm2>(form1_->globals(), form1_->view(), *services_);
   form1_->SetNameDialog(form2_);
+}
+
+void MolvaneHome::restart() {
+  app_.reset();
+  form1_ = nullptr;
+  form2_ = nullptr;
+  start();
 }
 
 int MolvaneHome::slotOf(const std::string& library) {

@@ -48,6 +48,9 @@ public:
   ProcessProbe* processes = nullptr;
   ProgressDisplay* progress = nullptr;
   fs::FileSystem* filesLayer = nullptr;
+  // The system's own Music folder as the program's entry hands it over (a path of the real file
+  // system); none by default.
+  std::filesystem::path systemMusic;
 
   // The settings as found at start: "Library Name", "First Use" (1: no seeding), the options.
   void settings(const std::string& libraryName, bool overwriteLibrary, bool copyContent);
@@ -60,6 +63,8 @@ public:
   // headless backend or by the one given.
   void start();
   void start(ControlBackend& drawnBy);
+  // Ends the program started before, then starts it again over the same folders and settings.
+  void restart();
   bool started() const { return app_ != nullptr; }
   TApplication& app() { return *app_; }
   TForm1& form1() { return *form1_; }

@@ -220,6 +220,27 @@ TEST_F(MakeLibActiveTest, GuardsChangeNothing) {
   EXPECT_TRUE(h.reporter.messages.empty());
 }
 
+// Without the iTunes folder a switch would put the files where iTunes does not look: it is
+// refused with the start-up's explanation, and nothing changes.
+TEST_P(MakeLibActiveBothWays, WithoutTheITunesFolderASwitchIsRefused) {
+  arrange(GetParam());
+  stdfs::remove_all(h.iTunes);
+  form().LibGroup->userSelect(slotOf("Lib 2"));
+  const std::vector<std::string> before = folders();
+  const int writes = h.registry.writes;
+  click();
+  EXPECT_EQ(h.reporter.messages,
+            std::vector<std::string>{
+                "Molvane found no iTunes library: there is no \"iTunes\" folder in \"" +
+                toProgramPath(h.music) +
+                "\". Start iTunes once so that it makes its library there, then start Molvane "
+                "again."});
+  EXPECT_EQ(folders(), before);
+  EXPECT_EQ(h.registry.writes, writes);
+  EXPECT_EQ(g().ActiveLib, slotOf("Lib 1"));
+  EXPECT_EQ(form().Image1->Top(), 48 + 24 * slotOf("Lib 1"));
+}
+
 // No library at all: the file list shows the iTunes folder, and slot 0 still reads "Lib 1".
 TEST_F(MakeLibActiveTest, NoLibraryAtAll) {
   put(h.iTunes, database, "iTunes");

@@ -93,30 +93,153 @@ TEST_F(Startup, FirstUseLowByteDecidesSeeding) {
   }
 }
 
-TEST_F(Startup, FirstRunWithoutTheLibraryFolderCreatesNothingAndSaysNothing) {
+TEST_F(Startup, FirstRunWithoutTheLibraryFolderMakesItAndSeeds) {
+  home.settings("Lib 1", true, false);
+  dword("First Use", 0);
+  home.iTunesFiles(with(kDatabase, {"Notes.txt"}));
+  std::filesystem::remove_all(home.librariesRoot);
+  home.start();
+  EXPECT_EQ(MolvaneHome::namesIn(home.librariesRoot), std::vector<std::string>{"Lib 1"});
+  EXPECT_EQ(folderContents(home.librariesRoot / "Lib 1"), folderContents(home.iTunes));
+  EXPECT_TRUE(home.reporter.messages.empty());
+  EXPECT_TRUE(home.reporter.informations.empty());
+  EXPECT_EQ(g().Reg->ReadInteger("First Use"), 1);
+  // The new library is found, active and listed.
+  EXPECT_EQ(g().LibCount, 1);
+  EXPECT_TRUE(g().ActiveLibKnown);
+  EXPECT_EQ(listed(), MolvaneHome::namesIn(home.iTunes));
+}
+
+TEST_F(Startup, FirstRunPassesOverListedFoldersWhenSeeding) {
   home.settings("Lib 1", true, false);
   dword("First Use", 0);
   home.iTunesFiles(kDatabase);
+  std::filesystem::create_directory(home.iTunes / "Backups.old");
+  home.library("Lib 1");
   home.start();
-  EXPECT_FALSE(std::filesystem::exists(home.librariesRoot / "Lib 1"));
-  EXPECT_TRUE(MolvaneHome::namesIn(home.librariesRoot).empty());
   EXPECT_TRUE(home.reporter.messages.empty());
+  EXPECT_EQ(MolvaneHome::namesIn(home.librariesRoot / "Lib 1").size(), 4u);
   EXPECT_EQ(g().Reg->ReadInteger("First Use"), 1);
 }
 
-TEST_F(Startup, FirstRunWithoutAnITunesFolderStillScansAndRestores) {
+TEST_F(Startup, FirstRunWithoutAnITunesFolderSaysWhereItLookedAndTheNextStartSeeds) {
   home.settings("Party", false, true);
   dword("First Use", 0);
   std::filesystem::remove_all(home.iTunes);
   home.library("Party", {"iTunes Library.itl"});
   home.start();
+  EXPECT_EQ(home.reporter.informations,
+            std::vector<std::string>{
+                "Molvane found no iTunes library: there is no \"iTunes\" folder in \"" +
+                toProgramPath(home.music) +
+                "\". Start iTunes once so that it makes its library there, then start Molvane "
+                "again."});
+  EXPECT_TRUE(home.reporter.messages.empty());
+  // Nothing is marked done, nothing copied; the scan and the options still run.
+  EXPECT_EQ(g().Reg->ReadInteger("First Use"), 0);
   EXPECT_EQ(MolvaneHome::namesIn(home.librariesRoot / "Party"),
             (std::vector<std::string>{"iTunes Library.itl"}));
-  EXPECT_EQ(g().Reg->ReadInteger("First Use"), 1);
   EXPECT_EQ(g().LibCount, 1);
   EXPECT_FALSE(form().CheckBox1->Checked());
   EXPECT_TRUE(form().CheckBox2->Checked());
   EXPECT_EQ(listed(), (std::vector<std::string>{"iTunes Library.itl"}));
+
+  // iTunes has made its library since.
+  std::filesystem::create_directories(home.iTunes);
+  home.iTunesFiles(kDatabase);
+  home.restart();
+  EXPECT_EQ(home.reporter.informations.size(), 1u);
+  EXPECT_EQ(folderContents(home.librariesRoot / "Party"), folderContents(home.iTunes));
+  EXPECT_EQ(g().Reg->ReadInteger("First Use"), 1);
+}
+
+TEST_F(Startup, WhenNeitherPlaceHoldsITunesTheMessageNamesBoth) {
+  home.settings("Lib 1", true, false);
+  dword("First Use", 0);
+  std::filesystem::remove_all(home.iTunes);
+  home.systemMusic = home.home / "Music";
+  std::filesystem::create_directories(home.systemMusic);
+  home.start();
+  EXPECT_EQ(g().MusicFolder, toProgramPath(home.music));
+  EXPECT_EQ(home.reporter.informations,
+            std::vector<std::string>{
+                "Molvane found no iTunes library: there is no \"iTunes\" folder in \"" +
+                toProgramPath(home.music) + "\" or in \"" + toProgramPath(home.systemMusic) +
+                "\". Start iTunes once so that it makes its library in your Music folder, then "
+                "start Molvane again."});
+  EXPECT_EQ(g().Reg->ReadInteger("First Use"), 0);
+}
+
+TEST_F(Startup, AnITunesFolderWithoutTheLibraryFilesIsNoLibrary) {
+  home.settings("Lib 1", true, false);
+  dword("First Use", 0);
+  home.iTunesFiles({"Notes.txt"});
+  home.library("Lib 1");
+  home.start();
+  EXPECT_EQ(home.reporter.informations,
+            std::vector<std::string>{
+                "Molvane found no iTunes library: the folder \"" + toProgramPath(home.iTunes) +
+                "\" holds none of its files (\"iTunes Library.itl\", \"iTunes Music "
+                "Library.xml\", \"iTunes Library Extras.itdb\", \"iTunes Library "
+                "Genius.itdb\"). Start iTunes once so that it makes its library there, then "
+                "start Molvane again."});
+  EXPECT_TRUE(MolvaneHome::namesIn(home.librariesRoot / "Lib 1").empty());
+  EXPECT_EQ(g().Reg->ReadInteger("First Use"), 0);
+}
+
+TEST_F(Startup, AFailedSeedingCopyNamesTheFileAndWhyAndTheNextStartSeeds) {
+  home.settings("Lib 1", true, false);
+  dword("First Use", 0);
+  home.iTunesFiles(kDatabase);
+  home.files.failOn("copyFile", "Lib 1" + std::string(1, '\\') + "iTunes Library Extras.itdb",
+                    fs::Error::NoSpace, "No space left on device");
+  home.start();
+  const std::string library = toProgramPath(home.librariesRoot / "Lib 1");
+  EXPECT_EQ(home.reporter.messages,
+            std::vector<std::string>{
+                "Molvane could not copy \"iTunes Library Extras.itdb\" from \"" +
+                toProgramPath(home.iTunes) + "\" into its first library \"" + library +
+                "\": No space left on device. It will try again at the next start."});
+  EXPECT_EQ(g().Reg->ReadInteger("First Use"), 0);
+
+  home.files.faults.clear();
+  home.restart();
+  EXPECT_EQ(home.reporter.messages.size(), 1u);
+  EXPECT_EQ(folderContents(home.librariesRoot / "Lib 1"), folderContents(home.iTunes));
+  EXPECT_EQ(g().Reg->ReadInteger("First Use"), 1);
+}
+
+TEST_F(Startup, AFolderThatCannotBeMadeIsReportedAndNothingIsMarkedDone) {
+  home.settings("Lib 1", true, false);
+  dword("First Use", 0);
+  home.iTunesFiles(kDatabase);
+  home.files.failOn("createDirectory", "Lib 1", fs::Error::AccessDenied, "Permission denied");
+  home.start();
+  EXPECT_EQ(home.reporter.messages,
+            std::vector<std::string>{"Molvane could not make the folder \"" +
+                                     toProgramPath(home.librariesRoot / "Lib 1") +
+                                     "\" for its first library: Permission denied. It will try "
+                                     "again at the next start."});
+  EXPECT_EQ(home.files.callsOf("copyFile"), std::vector<std::string>{});
+  EXPECT_EQ(g().Reg->ReadInteger("First Use"), 0);
+}
+
+TEST_F(Startup, TheSystemsMusicFolderServesWhenOnlyItHoldsITunes) {
+  home.settings("Lib 1", true, false);
+  dword("First Use", 0);
+  std::filesystem::remove_all(home.iTunes);
+  std::filesystem::remove_all(home.librariesRoot);
+  home.systemMusic = home.home / "Music";
+  std::filesystem::create_directories(home.systemMusic / "iTunes");
+  for (const std::string& f : kDatabase) writeText(home.systemMusic / "iTunes" / f, f);
+  home.start();
+  EXPECT_EQ(g().MusicFolder, toProgramPath(home.systemMusic));
+  EXPECT_TRUE(home.reporter.informations.empty());
+  EXPECT_EQ(folderContents(home.systemMusic / "Molvane" / "Lib 1"),
+            folderContents(home.systemMusic / "iTunes"));
+  EXPECT_FALSE(std::filesystem::exists(home.librariesRoot));
+  EXPECT_EQ(listed(), MolvaneHome::namesIn(home.systemMusic / "iTunes"));
+  EXPECT_EQ(g().LibCount, 1);
 }
 
 TEST_F(Startup, TheActiveLibraryIsSelectedMarkedAndListed) {

@@ -1,0 +1,32 @@
+#include "Win32KnownFolders.h"
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cwchar>
+
+#include "Win32Text.h"
+
+namespace {
+
+std::string knownFolder(REFKNOWNFOLDERID id) {
+  PWSTR wide = nullptr;
+  std::string path;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &wide)) && wide) {
+    bool lossless = true;
+    path = ansiFromWide(wide, static_cast<int>(std::wcslen(wide)), &lossless);
+    if (!lossless) path.clear();
+  }
+  CoTaskMemFree(wide);
+  return path;
+}
+
+}  // namespace
+
+std::string Win32KnownFolders::music() { return knownFolder(FOLDERID_Music); }
+
+std::string Win32KnownFolders::roamingAppData() { return knownFolder(FOLDERID_RoamingAppData); }
+
+std::string Win32KnownFolders::localAppData() { return knownFolder(FOLDERID_LocalAppData); }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// The user's folders as the system names them (SHGetKnownFolderPath), wherever the user or an
+// administrator moved them, in the program's 8-bit form. Empty when the system names none, or
+// names one that the system code page cannot spell (the program's file calls could not reach
+// it).
+class Win32KnownFolders {
+public:
+  static std::string music();           // FOLDERID_Music
+  static std::string roamingAppData();  // FOLDERID_RoamingAppData, %APPDATA%
+  static std::string localAppData();    // FOLDERID_LocalAppData, %LOCALAPPDATA%
+};

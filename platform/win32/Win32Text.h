@@ -1,0 +1,24 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Text the system gives in UTF-16 in the program's 8-bit form, the system code page. A
+// character the code page lacks becomes "?", and *lossless (when given) says whether any did.
+inline std::string ansiFromWide(const wchar_t* wide, int length, bool* lossless = nullptr) {
+  if (lossless) *lossless = true;
+  if (length == 0) return {};
+  const int size =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) {
+    if (lossless) *lossless = false;
+    return {};
+  }
+  std::string text(static_cast<std::size_t>(size), '\0');
+  BOOL usedDefault = FALSE;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, text.data(), size, "?",
+                      &usedDefault);
+  if (lossless && usedDefault) *lossless = false;
+  return text;
+}

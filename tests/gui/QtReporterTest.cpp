@@ -1,0 +1,82 @@
+#include "qt/QtReporter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// What the box showed, read while it is up, before the button given is pressed.
+struct SeenBox {
+  bool shown = false;
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QList<QMessageBox::StandardButton> buttons;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Runs show() and, once its box is up, records it and answers with press (or Escape).
+SeenBox answerBox(const std::function<void()>& show, QMessageBox::StandardButton press) {
+  SeenBox seen;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    timer.stop();
+    seen.shown = true;
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    for (QAbstractButton* b : box->buttons()) seen.buttons.push_back(box->standardButton(b));
+    if (box->defaultButton()) seen.defaultButton = box->standardButton(box->defaultButton());
+    if (press == QMessageBox::NoButton)
+      box->reject();
+    else
+      box->button(press)->click();
+  });
+  timer.start();
+  show();
+  return seen;
+}
+
+TEST(QtReporterTest, InformationBoxHasTheTitleAnIconAndOneOkButton) {
+  QtReporter reporter("Molvane");
+  const SeenBox seen =
+      answerBox([&] { reporter.showInformation("Start iTunes once."); }, QMessageBox::Ok);
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.title, "Molvane");
+  EXPECT_EQ(seen.text, "Start iTunes once.");
+  EXPECT_EQ(seen.icon, QMessageBox::Information);
+  EXPECT_EQ(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+}
+
+TEST(QtReporterTest, QuestionBoxAsksYesOrNoWithNoAsTheDefault) {
+  QtReporter reporter("Molvane");
+  struct Case {
+    QMessageBox::StandardButton press;  // NoButton: Escape
+    bool answer;
+  };
+  for (const Case c : {Case{QMessageBox::Yes, true}, Case{QMessageBox::No, false},
+                       Case{QMessageBox::NoButton, false}}) {
+    bool answer = !c.answer;
+    const SeenBox seen =
+        answerBox([&] { answer = reporter.askYesNo("Switch anyway?"); }, c.press);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(answer, c.answer) << c.press;
+    EXPECT_EQ(seen.title, "Molvane");
+    EXPECT_EQ(seen.text, "Switch anyway?");
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.buttons.size(), 2);
+    EXPECT_TRUE(seen.buttons.contains(QMessageBox::Yes));
+    EXPECT_TRUE(seen.buttons.contains(QMessageBox::No));
+    EXPECT_EQ(seen.defaultButton, QMessageBox::No);
+  }
+}
+
+}  // namespace
