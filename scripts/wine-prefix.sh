@@ -31,6 +31,16 @@ wine_set_dpi() {
   "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
 
+# Wine links the prefix user's Documents, Music and the like to the user's own folders when
+# those exist: tests make them folders of the prefix's own, so that nothing they do reaches the
+# user's files.
+wine_unlink_user_folders() {
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
+  done
+}
+
 # One value of a key, as "wine reg query" shows it: "TYPE DATA".
 wine_reg_value() {
   "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |

@@ -20,6 +20,7 @@
 #include "MusicFolderChoice.h"
 #include "TRegistry.h"
 #include "win32/Win32FileSystem.h"
+#include "win32/Win32KnownFolders.h"
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 
@@ -29,14 +30,16 @@ const char* const kFirstLibrary = "Lib 1";
 const char* const kProgram = "Molvane.exe";
 
 // The music folder as Molvane decides it, from the folder built from "HOMEDRIVE" and
-// "HOMEPATH" the way its start-up builds it.
+// "HOMEPATH" the way its start-up builds it, and the Music folder that Windows names.
 std::string musicFolder(reg::Backend& registry, fs::FileSystem& files) {
   TRegistry reg(registry);
   reg.SetRootKey(reg::kCurrentUser);
   reg.OpenKey(Locations::kVolatileEnvironment);
   const std::string drive = reg.ReadString("HOMEDRIVE");
   const std::string path = reg.ReadString("HOMEPATH");
-  return chooseMusicFolder({Locations::musicFolder(drive, path)}, files).folder;
+  return chooseMusicFolder({Locations::musicFolder(drive, path), Win32KnownFolders::music()},
+                           files)
+      .folder;
 }
 
 // Makes the folder and every missing folder above it. On failure removes what it made and
