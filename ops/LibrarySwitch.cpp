@@ -261,6 +261,13 @@ bool LibrarySwitch::stage(std::vector<Staged>& staged, std::size_t& made,
       return false;
     }
     s.hadTarget = kind == fs::EntryKind::File;
+    // The renames below would replace a read-only file, which a copy never does.
+    if (s.hadTarget) {
+      if (fs::Result r = files_.canReplace(in(c.folder, c.name)); !r) {
+        message = "Could not copy " + quoted(c.name) + " to " + quoted(c.folder) + ": " + r.reason;
+        return false;
+      }
+    }
     ++made;  // counted before the copy: a failed copy may still have left its file
     fs::CopyProgress perFile;
     if (progress)

@@ -38,6 +38,8 @@ enum class EntryKind { Missing, File, Directory };
 
 // Every temporary file the program makes beside the user's files begins with this, so that
 // start-up can tell its own leftovers from the user's files (no scan lists names with a ".").
+// Where a leading dot hides nothing (Windows), such files carry the hidden attribute while they
+// have these names.
 inline constexpr const char* kTemporaryPrefix = ".molvane-";
 
 // Called as bytes are copied: (bytes done of this file). Answer false to cancel the copy.
@@ -64,10 +66,14 @@ public:
   // Gives a file or folder the system's hidden attribute. Where there is none, a name beginning
   // with "." is what hides it, and this does nothing.
   virtual Result setHidden(const std::string& path) = 0;
+  // Whether a copy may replace the file at path, as CopyFileA decides: a read-only file refuses
+  // (AccessDenied, in the system's words); any other file, and a missing one, may be replaced.
+  virtual Result canReplace(const std::string& path) = 0;
 
-  // CopyFileA with replacement: a missing source or a folder as source fails; data and
-  // modification time are copied. Never leaves a torn target: the data goes to a temporary
-  // beside the target (a name beginning with "."), is flushed, then renamed over it.
+  // CopyFileA with replacement: a missing source or a folder as source fails, and so does a
+  // read-only target; data and modification time are copied, and the copy can be written to.
+  // Never leaves a torn target: the data goes to a temporary beside the target (a name beginning
+  // with "."), is flushed, then renamed over it.
   virtual Result copyFile(const std::string& source, const std::string& target,
                           const CopyProgress& progress = {}) = 0;
 
@@ -76,7 +82,8 @@ public:
   // source checks, data and modification time as copyFile. On failure the new file is removed.
   virtual Result copyToNew(const std::string& source, const std::string& target,
                            const CopyProgress& progress = {}) = 0;
-  // Renames a file over another, replacing it atomically and durably.
+  // Renames a file over another, replacing it atomically and durably; a read-only file is not
+  // replaced.
   virtual Result renameReplace(const std::string& from, const std::string& to) = 0;
   // The same rename, left for the system to write out in its own time; flushFolder then makes
   // the renames in a folder durable, so that a change of many files flushes each folder once

@@ -111,6 +111,19 @@ fs::Result createTemporary(const std::string& folder, const char* kind, mode_t m
   return failure(EEXIST);
 }
 
+// A file that a copy may not replace, as CopyFileA refuses a read-only one: no one may write it
+// (which root is held to here as well), or this user may not.
+bool readOnlyFile(const std::string& native) {
+  struct stat st {};
+  if (::stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// A copy's permissions: the source's, but always writable by its owner, as a copy on Windows is
+// never read-only. So a read-only file in one library does not make the next switch refuse.
+mode_t copyMode(const struct stat& source) { return (source.st_mode & 0777) | S_IWUSR; }
+
 // Opens what CopyFileA accepts as a source: an existing file, not a folder. O_NONBLOCK keeps a
 // named pipe from stalling the open; it is refused right after.
 fs::Result openSource(const std::string& native, Fd& fd, struct stat& st) {
@@ -389,17 +402,24 @@ fs::Result PosixFileSystem::removeDirectory(const std::string& path) {
 // No hidden attribute here: the program's hidden names begin with ".".
 fs::Result PosixFileSystem::setHidden(const std::string&) { return fs::Result::success(); }
 
+fs::Result PosixFileSystem::canReplace(const std::string& path) {
+  if (readOnlyFile(nativePath(path))) return failure(EACCES);
+  return fs::Result::success();
+}
+
 fs::Result PosixFileSystem::copyFile(const std::string& source, const std::string& target,
                                      const fs::CopyProgress& progress) {
+  const std::string to = nativePath(target);
+  // Checked before copying, so that a refused target costs no copy; a rename would replace it.
+  if (readOnlyFile(to)) return failure(EACCES);
   Fd in;
   struct stat st {};
   if (fs::Result r = openSource(nativePath(source), in, st); !r) return r;
 
-  const std::string to = nativePath(target);
   const std::string folder = parentOf(to);
   Fd out;
   std::string temp;
-  if (fs::Result r = createTemporary(folder, "copy", st.st_mode & 0777, out, temp); !r) return r;
+  if (fs::Result r = createTemporary(folder, "copy", copyMode(st), out, temp); !r) return r;
   fs::Result r = fill(in.get(), st, out, progress);
   if (r && ::rename(temp.c_str(), to.c_str()) != 0) r = failure(errno);
   if (!r) {
@@ -418,7 +438,7 @@ fs::Result PosixFileSystem::copyToNew(const std::string& source, const std::stri
   if (fs::Result r = openSource(nativePath(source), in, st); !r) return r;
 
   const std::string to = nativePath(target);
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, copyMode(st)));
   if (out.get() < 0) return failure(errno);
   fs::Result r = fill(in.get(), st, out, progress);
   if (!r) {
@@ -438,7 +458,9 @@ fs::Result PosixFileSystem::renameReplace(const std::string& from, const std::st
 }
 
 fs::Result PosixFileSystem::renameReplaceUnflushed(const std::string& from, const std::string& to) {
-  if (::rename(nativePath(from).c_str(), nativePath(to).c_str()) != 0) return failure(errno);
+  const std::string target = nativePath(to);
+  if (readOnlyFile(target)) return failure(EACCES);
+  if (::rename(nativePath(from).c_str(), target.c_str()) != 0) return failure(errno);
   return fs::Result::success();
 }
 
@@ -454,6 +476,7 @@ fs::Result PosixFileSystem::removeFile(const std::string& path) {
 
 fs::Result PosixFileSystem::writeFile(const std::string& path, const std::string& data) {
   const std::string to = nativePath(path);
+  if (readOnlyFile(to)) return failure(EACCES);
   const std::string folder = parentOf(to);
   Fd out;
   std::string temp;

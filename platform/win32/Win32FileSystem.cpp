@@ -84,12 +84,32 @@ std::string nameOf(const std::string& path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-// A name beside the target that no scan of the program lists (it begins with ".") and that no
-// other copy running at the same time picks.
+// A name beside the target that no scan of the program lists, that start-up sweeps away when a
+// crash leaves it, and that no other copy running at the same time picks.
 std::string temporaryBeside(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  return folderOf(target) + "." + nameOf(target) + "." + std::to_string(GetCurrentProcessId()) +
-         "." + std::to_string(++counter) + ".tmp";
+  return folderOf(target) + fs::kTemporaryPrefix + "copy-" +
+         std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+}
+
+bool isTemporary(const std::string& path) {
+  return nameOf(path).rfind(fs::kTemporaryPrefix, 0) == 0;
+}
+
+// The attributes a new file gets: hidden while it has one of the program's temporary names, as
+// a leading dot hides nothing on Windows.
+DWORD newFileAttributes(const std::string& path) {
+  return isTemporary(path) ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
+}
+
+fs::Result setHiddenAttribute(const std::string& path, bool hidden) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
+  DWORD wanted = hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~FILE_ATTRIBUTE_HIDDEN;
+  if (wanted == attributes) return fs::Result::success();
+  if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileAttributesA(path.c_str(), wanted)) return lastError();
+  return fs::Result::success();
 }
 
 // CopyFileA refuses to replace a read-only file, and so does a rename on Windows; Wine's rename
@@ -179,10 +199,11 @@ fs::Result Win32FileSystem::removeDirectory(const std::string& path) {
 }
 
 fs::Result Win32FileSystem::setHidden(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
-  if (attributes & FILE_ATTRIBUTE_HIDDEN) return fs::Result::success();
-  if (!SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN)) return lastError();
+  return setHiddenAttribute(path, true);
+}
+
+fs::Result Win32FileSystem::canReplace(const std::string& path) {
+  if (readOnlyFile(path)) return failure(ERROR_ACCESS_DENIED);
   return fs::Result::success();
 }
 
@@ -193,7 +214,7 @@ fs::Result Win32FileSystem::copyToNew(const std::string& source, const std::stri
   if (!in.valid()) return result;
   // CREATE_NEW: the target must not exist, so a name in use is never overwritten.
   Handle out(CreateFileA(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
+                         newFileAttributes(target), nullptr));
   if (!out.valid()) return lastError();
   result = copyData(in.get(), out.get(), progress);
   if (result.ok() && !out.close()) result = lastError();
@@ -222,8 +243,21 @@ fs::Result Win32FileSystem::copyFile(const std::string& source, const std::strin
 
 fs::Result Win32FileSystem::renameReplace(const std::string& from, const std::string& to) {
   if (readOnlyFile(to)) return failure(ERROR_ACCESS_DENIED);
+  // A rename keeps a file's attributes: a file is hidden while, and only while, it has one of
+  // the program's temporary names, unless it was hidden before it got one.
+  const bool hiding = isTemporary(to) && !isTemporary(from);
+  const bool showing = isTemporary(from) && !isTemporary(to);
+  const DWORD attributes = hiding ? GetFileAttributesA(from.c_str()) : 0;
   if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return lastError();
+  if (hiding) {
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN))
+      hiddenBefore_.insert(to);
+    setHiddenAttribute(to, true);
+  } else if (showing && hiddenBefore_.erase(from) == 0) {
+    // The rename has happened; an attribute that could not be changed is no reason to undo it.
+    setHiddenAttribute(to, false);
+  }
   return fs::Result::success();
 }
 
@@ -237,7 +271,7 @@ fs::Result Win32FileSystem::writeFile(const std::string& path, const std::string
   fs::Result result;
   {
     Handle out(CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+                           FILE_ATTRIBUTE_HIDDEN, nullptr));
     if (!out.valid()) return lastError();
     std::size_t offset = 0;
     while (result.ok() && offset < data.size()) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "files/FileSystem.h"
 
 // The files layer over the Win32 ANSI file calls. Paths are the program's own, with "\"
-// separators, and go to the system unchanged.
+// separators, and go to the system unchanged. A leading dot hides nothing on Windows, so a file
+// carries the hidden attribute while it has one of the program's temporary names.
 class Win32FileSystem : public fs::FileSystem {
 public:
   std::vector<fs::DirEntry> findEntries(const std::string& searchPath) override;
@@ -11,6 +15,7 @@ public:
   fs::Result createDirectory(const std::string& path) override;
   fs::Result removeDirectory(const std::string& path) override;
   fs::Result setHidden(const std::string& path) override;
+  fs::Result canReplace(const std::string& path) override;
   fs::Result copyFile(const std::string& source, const std::string& target,
                       const fs::CopyProgress& progress = {}) override;
   fs::Result copyToNew(const std::string& source, const std::string& target,
@@ -20,4 +25,9 @@ public:
   fs::Result writeFile(const std::string& path, const std::string& data) override;
   fs::Result readFile(const std::string& path, std::string& data) override;
   std::uint64_t fileSize(const std::string& path) override;
+
+private:
+  // Files that were hidden already when a rename gave them a temporary name: they stay hidden
+  // when they get an ordinary name back.
+  std::set<std::string> hiddenBefore_;
 };

@@ -41,6 +41,9 @@ public:
     return inner_.removeDirectory(inside(path));
   }
   fs::Result setHidden(const std::string& path) override { return inner_.setHidden(inside(path)); }
+  fs::Result canReplace(const std::string& path) override {
+    return inner_.canReplace(inside(path));
+  }
   fs::Result copyFile(const std::string& source, const std::string& target,
                       const fs::CopyProgress& progress = {}) override {
     return inner_.copyFile(inside(source), inside(target), progress);

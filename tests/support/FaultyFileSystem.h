@@ -48,6 +48,9 @@ public:
   fs::Result setHidden(const std::string& path) override {
     return run("setHidden", path, [&] { return inner_.setHidden(path); });
   }
+  fs::Result canReplace(const std::string& path) override {
+    return run("canReplace", path, [&] { return inner_.canReplace(path); });
+  }
   fs::Result copyFile(const std::string& source, const std::string& target,
                       const fs::CopyProgress& progress = {}) override {
     return run(

@@ -28,6 +28,7 @@ public:
     return inner_.removeDirectory(path);
   }
   fs::Result setHidden(const std::string& path) override { return inner_.setHidden(path); }
+  fs::Result canReplace(const std::string& path) override { return inner_.canReplace(path); }
   fs::Result copyFile(const std::string& source, const std::string& target,
                       const fs::CopyProgress& progress = {}) override;
   fs::Result copyToNew(const std::string& source, const std::string& target,

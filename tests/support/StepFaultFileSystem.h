@@ -11,8 +11,8 @@
 struct SimulatedCrash {};
 
 // Passes every call to another file system and counts the ones that change or read files
-// (copies, renames, removals, writes, reads, folder changes; the queries kindOf, fileSize and
-// findEntries are not steps). One chosen step fails, and another may crash: the way to prove
+// (copies, renames, removals, writes, reads, folder changes; the queries kindOf, fileSize,
+// canReplace and findEntries are not steps). One chosen step fails, and another may crash: the way to prove
 // that a failure or a crash at any moment loses nothing.
 class StepFaultFileSystem : public fs::FileSystem {
 public:
@@ -43,6 +43,7 @@ public:
     return inner_.findEntries(searchPath);
   }
   fs::EntryKind kindOf(const std::string& path) override { return inner_.kindOf(path); }
+  fs::Result canReplace(const std::string& path) override { return inner_.canReplace(path); }
   std::uint64_t fileSize(const std::string& path) override { return inner_.fileSize(path); }
 
   fs::Result createDirectory(const std::string& path) override;

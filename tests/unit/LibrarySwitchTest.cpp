@@ -839,6 +839,43 @@ TEST_F(LibrarySwitchTest, ReadOnlyTargetFolderRefusesTheSwitch) {
   }
 }
 
+// A read-only file that a pass would replace refuses the switch, as a copy would refuse it
+// (CopyFileA), although the switch only renames: nothing changes, and the message names the
+// file, its folder and the system's reason.
+TEST_F(LibrarySwitchTest, AReadOnlyTargetRefusesTheSwitch) {
+  struct Case {
+    const char* what;
+    const char* folder;
+    const char* file;
+  } cases[] = {
+      {"the load replaces it in the iTunes folder", "iTunes", "Cover.jpg"},
+      {"the save-back replaces it in the previous library", "Molvane/Lib A", kDatabase[1].c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Attempt t(next());
+    const stdfs::path readOnly = t.scene.music / c.folder / c.file;
+    stdfs::permissions(readOnly, stdfs::perms::owner_write | stdfs::perms::group_write |
+                                     stdfs::perms::others_write,
+                       stdfs::perm_options::remove);
+    const Snapshot before = snapshot(t.scene.music);
+    std::string message;
+    try {
+      LibrarySwitch(disk, t.scene.store()).run(t.scene.request(true));
+    } catch (const SwitchFailure& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find("Could not copy \"" + std::string(c.file) + "\" to \"" +
+                           toProgramPath(t.scene.music / c.folder) + "\": "),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Nothing was changed"), std::string::npos) << message;
+    EXPECT_TRUE(snapshot(t.scene.music) == before) << differences(snapshot(t.scene.music), before);
+    EXPECT_EQ(t.scene.storedName, "Lib A");
+    stdfs::permissions(readOnly, stdfs::perms::owner_write, stdfs::perm_options::add);
+  }
+}
+
 TEST_F(LibrarySwitchTest, FullDiskRefusesTheSwitch) {
   TempDir own;
   Scene scene(own.path());

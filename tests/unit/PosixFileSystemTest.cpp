@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,56 @@ TEST_F(PosixFileSystemTest, CopyFileFailuresLeaveTargetAsItWas) {
   }
   EXPECT_EQ(files.copyFile(p("missing.itl"), p("to\\t.itl")).reason,
             std::strerror(ENOENT));
+}
+
+// A read-only file is not replaced, as CopyFileA and a rename on Windows refuse it, although a
+// rename here would replace it, and although root could write it: the file stays as it was, the
+// source too, and no temporary is left.
+TEST_F(PosixFileSystemTest, ReadOnlyTargetsAreNotReplaced) {
+  struct Case {
+    const char* what;
+    std::function<fs::Result()> call;
+  } cases[] = {
+      {"copyFile", [this] { return files.copyFile(p("src.itl"), p("t.itl")); }},
+      {"renameReplace", [this] { return files.renameReplace(p("src.itl"), p("t.itl")); }},
+      {"renameReplaceUnflushed",
+       [this] { return files.renameReplaceUnflushed(p("src.itl"), p("t.itl")); }},
+      {"writeFile", [this] { return files.writeFile(p("t.itl"), "new"); }},
+      {"canReplace", [this] { return files.canReplace(p("t.itl")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeText(real("src.itl"), "new");
+    writeText(real("t.itl"), "keep me");
+    stdfs::permissions(real("t.itl"), stdfs::perms::owner_read | stdfs::perms::group_read |
+                                          stdfs::perms::others_read);
+    const fs::Result r = c.call();
+    EXPECT_EQ(r.error, fs::Error::AccessDenied);
+    EXPECT_EQ(r.reason, std::strerror(EACCES));
+    EXPECT_EQ(readText(real("t.itl")), "keep me");
+    EXPECT_EQ(readText(real("src.itl")), "new");
+    EXPECT_TRUE(temporariesIn("").empty());
+    stdfs::permissions(real("t.itl"), stdfs::perms::owner_write, stdfs::perm_options::add);
+  }
+  // Any other file may be replaced, and so may a missing one.
+  EXPECT_TRUE(files.canReplace(p("t.itl")).ok());
+  EXPECT_TRUE(files.canReplace(p("missing.itl")).ok());
+  EXPECT_TRUE(files.canReplace(p("")).ok()) << "a folder is no read-only file";
+}
+
+// A copy can be written to, whatever the source's permissions, as a copy on Windows is never
+// read-only: a read-only file in a library does not refuse the next switch.
+TEST_F(PosixFileSystemTest, CopiesOfAReadOnlySourceCanBeWritten) {
+  writeText(real("src.itl"), "data");
+  stdfs::permissions(real("src.itl"), stdfs::perms::owner_read | stdfs::perms::group_read);
+  ASSERT_TRUE(files.copyFile(p("src.itl"), p("copy.itl")).ok());
+  ASSERT_TRUE(files.copyToNew(p("src.itl"), p("new.itl")).ok());
+  for (const char* name : {"copy.itl", "new.itl"}) {
+    EXPECT_EQ(stdfs::status(real(name)).permissions() & stdfs::perms::owner_write,
+              stdfs::perms::owner_write)
+        << name;
+    EXPECT_TRUE(files.canReplace(p(name)).ok()) << name;
+  }
 }
 
 TEST_F(PosixFileSystemTest, ReadOnlyTargetFolderRefusesCopiesAndKeepsTheFile) {

@@ -121,6 +121,81 @@ TEST_F(Win32FileSystemTest, HidesAFolderOrAFileKeepingItsOtherAttributes) {
   SetFileAttributesA(at("notes.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A leading dot hides nothing on Windows (a Wine prefix shows dot files only with ShowDotFiles
+// set, as scripts/test-windows sets it): the program's temporaries carry the hidden attribute
+// while they have their temporary names, and lose it with them.
+class Win32TemporariesTest : public Win32FileSystemTest {
+protected:
+  void SetUp() override {
+    put(".probe", "p");
+    ASSERT_FALSE(hidden(".probe")) << "the Wine prefix hides dot files itself (ShowDotFiles)";
+    DeleteFileA(at(".probe").c_str());
+  }
+  bool hidden(const std::string& name) const {
+    const DWORD attributes = GetFileAttributesA(at(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
+  }
+  // The program's temporaries now in the folder, and whether each is hidden.
+  std::vector<std::pair<std::string, bool>> temporaries() const {
+    std::vector<std::pair<std::string, bool>> found;
+    for (const std::string& name : names())
+      if (name.rfind(fs::kTemporaryPrefix, 0) == 0) found.emplace_back(name, hidden(name));
+    return found;
+  }
+};
+
+TEST_F(Win32TemporariesTest, AreHiddenWhileTheyHaveTheirNames) {
+  const std::string staged = ".molvane-0123456789abcdef-0.new";
+  const std::string aside = ".molvane-0123456789abcdef-0.old";
+  put("source.itl", "new content");
+  put("target.itl", "old content");
+
+  // Staged beside its target, then renamed over it: shown once it has the target's name.
+  ASSERT_TRUE(files.copyToNew(at("source.itl"), at(staged)).ok());
+  EXPECT_TRUE(hidden(staged));
+  // The old content moved aside and back, as an undone switch does.
+  ASSERT_TRUE(files.renameReplace(at("target.itl"), at(aside)).ok());
+  EXPECT_TRUE(hidden(aside));
+  ASSERT_TRUE(files.renameReplace(at(staged), at("target.itl")).ok());
+  EXPECT_FALSE(hidden("target.itl"));
+  EXPECT_EQ(content("target.itl"), "new content");
+  ASSERT_TRUE(files.renameReplace(at(aside), at("target.itl")).ok());
+  EXPECT_FALSE(hidden("target.itl"));
+  EXPECT_EQ(content("target.itl"), "old content");
+
+  // A file the user hid stays hidden after its round trip.
+  put("secret.itl", "s");
+  ASSERT_TRUE(SetFileAttributesA(at("secret.itl").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(files.renameReplace(at("secret.itl"), at(aside)).ok());
+  ASSERT_TRUE(files.renameReplace(at(aside), at("secret.itl")).ok());
+  EXPECT_TRUE(hidden("secret.itl"));
+
+  // A record written whole keeps the attribute as long as its name is a temporary's.
+  ASSERT_TRUE(files.writeFile(at(".molvane-switch"), "journal").ok());
+  EXPECT_TRUE(hidden(".molvane-switch"));
+  ASSERT_TRUE(files.writeFile(at("notes.txt"), "plain").ok());
+  EXPECT_FALSE(hidden("notes.txt"));
+}
+
+// A copy with replacement stages its data under a temporary name too: hidden while it is
+// written, and the copy itself is not.
+TEST_F(Win32TemporariesTest, ACopysOwnTemporaryIsHiddenWhileTheDataIsWritten) {
+  put("source.bin", pattern(600 * 1024));
+  put("target.bin", "old");
+  std::vector<std::pair<std::string, bool>> seen;
+  ASSERT_TRUE(files
+                  .copyFile(at("source.bin"), at("target.bin"),
+                            [&](std::uint64_t) {
+                              if (seen.empty()) seen = temporaries();
+                              return true;
+                            })
+                  .ok());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].second) << seen[0].first;
+  EXPECT_FALSE(hidden("target.bin"));
+  EXPECT_TRUE(temporaries().empty());
+}
+
 TEST_F(Win32FileSystemTest, CopyReplacesTheTargetWithDataAndModificationTime) {
   // Larger than one copy chunk, with zero bytes in it.
   const std::string data = pattern(700 * 1024 + 13);

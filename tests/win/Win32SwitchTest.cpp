@@ -6,7 +6,9 @@
 #include <iterator>
 
 #include "CaseNames.h"
+#include "LibrarySwitch.h"
 #include "Main.h"
+#include "TempDir.h"
 #include "WineHome.h"
 
 namespace {
@@ -119,5 +121,83 @@ TEST_P(WineSwitchHeldFile, FailsWithNothingChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPass, WineSwitchHeldFile, ::testing::ValuesIn(kHeldFiles), WhatName());
+
+// A switch's temporaries under the real Win32 calls, looked at whenever it renames or flushes a
+// folder: its staged copies (".new") and the old contents it moved aside (".old") are hidden
+// while they exist; a leading dot hides nothing on Windows. What the switch leaves is not hidden.
+class WatchingFileSystem : public Win32FileSystem {
+public:
+  std::vector<std::string> folders;
+  std::map<std::string, bool> seen;  // temporary -> hidden, every one ever seen
+
+  fs::Result renameReplace(const std::string& from, const std::string& to) override {
+    look();
+    return Win32FileSystem::renameReplace(from, to);
+  }
+  fs::Result flushFolder(const std::string& folder) override {
+    look();
+    return Win32FileSystem::flushFolder(folder);
+  }
+
+private:
+  void look() {
+    for (const std::string& folder : folders)
+      for (const std::string& name : namesIn(folder))
+        if (name.rfind(fs::kTemporaryPrefix, 0) == 0 && name != ".molvane-switch")
+          seen[name] = hidden(folder + "\\" + name);
+  }
+  static bool hidden(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
+  }
+};
+
+TEST(WineSwitchTemporaries, AreHiddenWhileTheSwitchRuns) {
+  TempDir dir;
+  writeText(dir.path() / ".probe", "p");
+  ASSERT_FALSE(GetFileAttributesA((dir.programPath() + "\\.probe").c_str()) &
+               FILE_ATTRIBUTE_HIDDEN)
+      << "the Wine prefix hides dot files itself (ShowDotFiles)";
+  const std::string music = dir.programPath();
+  const std::string iTunes = music + "\\iTunes", libA = music + "\\Molvane\\Lib A",
+                    libB = music + "\\Molvane\\Lib B";
+  for (const std::string& folder : {iTunes, libA, libB}) {
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"iTunes Library.itl", "iTunes Music Library.xml"})
+      writeText(std::filesystem::path(folder) / name, folder + name);
+  }
+
+  WatchingFileSystem files;
+  files.folders = {iTunes, libA};
+  SwitchRequest request;
+  request.musicFolder = music;
+  request.previousLibrary = "Lib A";
+  request.selectedLibrary = "Lib B";
+  request.ticked = {"iTunes Library.itl", "iTunes Music Library.xml"};
+  request.saveBack = true;
+  request.when = {2026, 12, 12, 15, 4, 5};
+  std::string stored;
+  ASSERT_EQ(LibrarySwitch(files, [&](const std::string& name) { stored = name; }).run(request),
+            LibrarySwitch::Outcome::Done);
+  EXPECT_EQ(stored, "Lib B");
+
+  int staged = 0, aside = 0;
+  for (const auto& [name, hidden] : files.seen) {
+    EXPECT_TRUE(hidden) << name;
+    staged += name.ends_with(".new");
+    aside += name.ends_with(".old");
+  }
+  EXPECT_EQ(staged, 4) << "both passes stage both files";
+  EXPECT_EQ(aside, 4) << "both passes move both old files aside";
+  // What the switch leaves, its set of replaced files included, is shown as any file is.
+  const std::string set = music + "\\Molvane\\.replaced\\2026-12-12 15.04.05";
+  for (const std::string& folder : {iTunes, libA, set + "\\iTunes", set + "\\Lib A"}) {
+    const std::vector<std::string> left = namesIn(folder);
+    EXPECT_EQ(left.size(), 2u) << folder;
+    for (const std::string& name : left)
+      EXPECT_FALSE(GetFileAttributesA((folder + "\\" + name).c_str()) & FILE_ATTRIBUTE_HIDDEN)
+          << folder << "\\" << name;
+  }
+}
 
 }  // namespace
