@@ -132,6 +132,12 @@ bool isPlainName(const std::string& name) {
          name.find_first_not_of(". ") != std::string::npos;
 }
 
+// A folder name the library scan lists: never the hidden folders beside the libraries (the
+// journal's own, the sets of replaced files), which a switch never works in.
+bool isLibraryName(const std::string& name) {
+  return isPlainName(name) && LibraryNames::isLibraryEntry(name);
+}
+
 std::string replaceFailure(const LibrarySwitch::Staged& s, const fs::Result& r) {
   return "Could not replace " + quoted(s.copy.name) + " in " + quoted(s.copy.folder) + ": " +
          r.reason;
@@ -445,13 +451,13 @@ std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string&
   auto at = [&](std::size_t line) {
     return "line " + std::to_string(line) + " of " + quoted(journalFile) + " names ";
   };
-  if (!isPlainName(journal.library))
-    return at(3) + "the library " + shown(journal.library) + ", which is no folder name";
+  if (!isLibraryName(journal.library))
+    return at(3) + "the library " + shown(journal.library) + ", which is no library's name";
   for (std::size_t i = 0; i < journal.entries.size(); ++i) {
     const Staged& s = journal.entries[i];
     const std::string& folder = s.copy.folder;
     const bool libraryFolder =
-        Locations::folderOf(folder) == root && isPlainName(folder.substr(root.size() + 1));
+        Locations::folderOf(folder) == root && isLibraryName(folder.substr(root.size() + 1));
     if (folder != iTunes && !libraryFolder)
       return at(i + firstEntry) + "the folder " + shown(folder) +
              ", which is neither the iTunes folder nor a library folder in " + quoted(root);

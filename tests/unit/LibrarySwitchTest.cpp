@@ -724,6 +724,8 @@ const StrayJournal kStrayJournals[] = {
      "<music>\\Molvane\\Lib A\\..\\..\\..\\Outside"},
     {"BelowALibraryFolder", "<music>\\Molvane\\Lib A\\deeper", "victim.txt", 5,
      "<music>\\Molvane\\Lib A\\deeper"},
+    {"TheSetsOfReplacedFiles", "<music>\\Molvane\\.replaced", "victim.txt", 5,
+     "<music>\\Molvane\\.replaced"},
     {"NameWithBackslashes", "<music>\\iTunes", "..\\..\\Outside\\victim.txt", 5,
      "..\\..\\Outside\\victim.txt"},
     {"NameWithSlashes", "<music>\\iTunes", "../../Outside/victim.txt", 5,
@@ -736,6 +738,7 @@ const StrayJournal kStrayJournals[] = {
      ".molvane-0123456789abcdef-7.old", "Lib A", ".molvane-0123456789abcdef-1.new",
      ".molvane-0123456789abcdef-7.old"},
     {"LibraryOutsideTheRoot", "<music>\\iTunes", "victim.txt", 3, "..\\Outside", "..\\Outside"},
+    {"LibraryTheScanPassesOver", "<music>\\iTunes", "victim.txt", 3, ".replaced", ".replaced"},
     {"FolderOutsideAfterTheSetOfReplacedFiles", "<outside>", "victim.txt", 6, "<outside>", "Lib A",
      ".molvane-0123456789abcdef-1.new", ".molvane-0123456789abcdef-1.old", "2026-12-12 15.04.05"},
 };
@@ -756,7 +759,8 @@ TEST_P(StrayJournalTest, IsRefusedWholeTouchingNothing) {
   const stdfs::path outside = t.folder / "Outside";
   const std::string music = toProgramPath(t.scene.music);
   for (const stdfs::path& folder : {outside, outside / "iTunes", t.scene.music, t.scene.root,
-                                    t.scene.root / "Lib A" / "deeper", t.scene.iTunes}) {
+                                    t.scene.root / "Lib A" / "deeper", t.scene.root / ".replaced",
+                                    t.scene.iTunes}) {
     stdfs::create_directories(folder);
     t.scene.file(folder / "victim.txt", "victim");
   }
