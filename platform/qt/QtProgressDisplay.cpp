@@ -2,6 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -19,9 +25,108 @@ std::string readableSize(std::uint64_t bytes) {
   return text;
 }
 
+int titleBarWidthFor(const QWidget& window, const QString& title) {
+  QFont bold = window.font();
+  bold.setBold(true);
+  const int bar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+  return QFontMetrics(bold).horizontalAdvance(title) + 4 * bar;
+}
+
 namespace {
+
 // The bar counts in KiB so that a library of any size fits its int range.
-int kib(std::uint64_t bytes) { return static_cast<int>(bytes / 1024); }
+int kib(std::uint64_t bytes) {
+  return static_cast<int>(std::min<std::uint64_t>(bytes / 1024, std::numeric_limits<int>::max()));
+}
+
+const QString kCopying = QStringLiteral("Copying ");
+
+// The widest "<done> of <total>" a copy of this total can show: the done part at its widest in
+// each unit up to the total's own (its figures rounded up to 1024.0 at most).
+QString widestCounts(const QFontMetrics& fm, std::uint64_t total) {
+  const QString whole = QString::fromStdString(readableSize(total));
+  QString widest = whole;
+  for (const char* text : {"1023 bytes", "1024.0 KB", "1024.0 MB", "1024.0 GB", "1024.0 TB"}) {
+    const QString candidate = QString::fromLatin1(text);
+    if (fm.horizontalAdvance(candidate) > fm.horizontalAdvance(widest)) widest = candidate;
+    if (candidate.right(2) == whole.right(2)) break;  // nothing larger than the total's unit
+  }
+  return widest + " of " + whole;
+}
+
+int styleMetric(const QWidget& w, QStyle::PixelMetric which, int otherwise) {
+  const int value = w.style()->pixelMetric(which, nullptr, &w);
+  return value >= 0 ? value : otherwise;
+}
+
+// QProgressDialog places its label flush with the top and sizes "Cancel" to a hint that the skin
+// leaves without padding; this one places its children itself, in the rectangles worked out when
+// the work began, whenever the dialog would lay them out.
+class ProgressDialog : public QProgressDialog {
+public:
+  explicit ProgressDialog(QWidget* parent) : QProgressDialog(parent) {}
+
+  void layOut(const QString& title, std::uint64_t total) {
+    const QFontMetrics fm = fontMetrics();
+    const int left = styleMetric(*this, QStyle::PM_LayoutLeftMargin, 9);
+    const int top = styleMetric(*this, QStyle::PM_LayoutTopMargin, 9);
+    const int right = styleMetric(*this, QStyle::PM_LayoutRightMargin, 9);
+    const int bottom = styleMetric(*this, QStyle::PM_LayoutBottomMargin, 9);
+    const int spacing = std::max(6, styleMetric(*this, QStyle::PM_LayoutVerticalSpacing, 6));
+
+    // "Cancel" with two average characters of room on each side, never below the classic 75 x 25.
+    QPushButton* cancel = findChild<QPushButton*>();
+    const QSize button(std::max(75, fm.horizontalAdvance(cancel ? cancel->text() : "Cancel") +
+                                        4 * fm.averageCharWidth()),
+                       std::max(25, fm.height() + fm.height() / 2));
+    const QSize bar = findChild<QProgressBar*>()->sizeHint();
+    const int lines = 2 * fm.lineSpacing();
+
+    int inner = std::max({320 - left - right, fm.horizontalAdvance(widestCounts(fm, total)),
+                          button.width(), bar.width()});
+    inner = std::max(inner, titleBarWidthFor(*this, title) - left - right);
+    fixed_ = QSize(left + inner + right,
+                   top + lines + spacing + bar.height() + spacing + button.height() + bottom);
+    label_ = QRect(left, top, inner, lines);
+    bar_ = QRect(left, label_.bottom() + 1 + spacing, inner, bar.height());
+    cancel_ = QRect(
+        QPoint(left + inner - button.width(), fixed_.height() - bottom - button.height()), button);
+    setFixedSize(fixed_);
+    place();
+  }
+
+  // The file's name as the label shows it: shortened in its middle to fit the line.
+  QString fitted(const QString& file) const {
+    const QFontMetrics fm = fontMetrics();
+    return fm.elidedText(file, Qt::ElideMiddle, label_.width() - fm.horizontalAdvance(kCopying));
+  }
+
+  QSize sizeHint() const override {
+    return fixed_.isValid() ? fixed_ : QProgressDialog::sizeHint();
+  }
+
+protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QProgressDialog::resizeEvent(e);
+    place();
+  }
+  void changeEvent(QEvent* e) override {
+    QProgressDialog::changeEvent(e);
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) place();
+  }
+
+private:
+  void place() {
+    if (!fixed_.isValid()) return;
+    if (auto* label = findChild<QLabel*>()) label->setGeometry(label_);
+    if (auto* bar = findChild<QProgressBar*>()) bar->setGeometry(bar_);
+    if (auto* cancel = findChild<QPushButton*>()) cancel->setGeometry(cancel_);
+  }
+
+  QSize fixed_;
+  QRect label_, bar_, cancel_;
+};
+
 }  // namespace
 
 void QtProgressDisplay::begin(const std::string& title, std::uint64_t totalBytes) {
@@ -29,7 +134,8 @@ void QtProgressDisplay::begin(const std::string& title, std::uint64_t totalBytes
   total_ = totalBytes;
   cancelled_ = false;
   clock_.start();
-  dialog_ = new QProgressDialog(QApplication::activeWindow());
+  auto* dialog = new ProgressDialog(QApplication::activeWindow());
+  dialog_ = dialog;
   dialog_->setWindowTitle(QString::fromStdString(title));
   dialog_->setWindowModality(Qt::ApplicationModal);
   dialog_->setAutoClose(false);
@@ -38,13 +144,17 @@ void QtProgressDisplay::begin(const std::string& title, std::uint64_t totalBytes
   dialog_->setMinimumDuration(std::numeric_limits<int>::max());
   dialog_->setRange(0, std::max(1, kib(totalBytes)));
   dialog_->setValue(0);
+  dialog->layOut(dialog_->windowTitle(), totalBytes);
   QObject::connect(dialog_.data(), &QProgressDialog::canceled, [this] { cancelled_ = true; });
 }
 
 bool QtProgressDisplay::update(const std::string& file, std::uint64_t doneBytes) {
   if (!dialog_) return !cancelled_;
-  dialog_->setLabelText(QString::fromStdString("Copying " + file + "\n" + readableSize(doneBytes) +
-                                               " of " + readableSize(total_)));
+  const QString name =
+      static_cast<ProgressDialog*>(dialog_.data())->fitted(QString::fromStdString(file));
+  dialog_->setLabelText(
+      kCopying + name + "\n" +
+      QString::fromStdString(readableSize(doneBytes) + " of " + readableSize(total_)));
   dialog_->setValue(std::min(kib(doneBytes), dialog_->maximum()));
   if (!cancelled_ && !dialog_->isVisible() && clock_.elapsed() >= 500) dialog_->show();
   QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

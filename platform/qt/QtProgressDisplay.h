@@ -8,6 +8,11 @@
 
 // A modal progress dialog in the skin, shown once the work has run for half a second. The work
 // runs on the window thread and keeps the dialog alive through update().
+//
+// Its size is worked out once, when the work begins, from the texts it will show measured in its
+// font: the title with room for the frame's buttons, the widest byte counts the total allows and
+// "Cancel" with padding, each with the style's margins. A file name too long for the line is
+// shortened in its middle, so the dialog never changes size while it shows.
 class QtProgressDisplay : public ProgressDisplay {
 public:
   void begin(const std::string& title, std::uint64_t totalBytes) override;
@@ -26,3 +31,8 @@ private:
 
 // Bytes as people read them: "512 bytes", "3.4 MB", "1.0 GB".
 std::string readableSize(std::uint64_t bytes);
+
+// The width a window's frame needs for a title: the text in the title bar's usual bold face and
+// room for the frame's icon and three buttons. Window managers draw the frame, so this is the
+// program's own allowance, shared with its tests.
+int titleBarWidthFor(const QWidget& window, const QString& title);
