@@ -10,17 +10,74 @@
 namespace {
 
 const char* const kClass = "MolvaneProgress";
+const char* const kCopying = "Copying ";
 const int kCancelId = 2;  // IDCANCEL: Escape presses it too
-// Pixels at 96 dpi, scaled to the window's density as the layouts are.
-const int kClientWidth = 320;
-const int kClientHeight = 104;
-const RECT kText{12, 12, 308, 28};
-const RECT kBar{12, 36, 308, 52};
-const RECT kCancel{233, 68, 308, 93};
+// The look at 96 dpi, in pixels scaled to the window's density: the least width of the client
+// area, the text's least height, the gap between the text and the bar, the bar's height and the
+// least size of "Cancel". The rest follows from the measured texts.
+const int kLeastWidth = 320;
+const int kLeastTextHeight = 16;
+const int kTextToBar = 8;
+const int kBarHeight = 16;
+const SIZE kLeastCancel{75, 25};
 const DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 const DWORD kExStyle = WS_EX_DLGMODALFRAME;
 // The bar counts in KiB so that a library of any size fits its int range.
 int kib(std::uint64_t bytes) { return static_cast<int>(std::min<std::uint64_t>(bytes / 1024, 0x7FFFFFFF)); }
+
+SIZE extent(HDC dc, const std::string& text) {
+  SIZE size{0, 0};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size;
+}
+
+// A screen DC measuring in a font.
+class Measuring {
+public:
+  explicit Measuring(HGDIOBJ font) : dc(GetDC(nullptr)), old_(SelectObject(dc, font)) {}
+  ~Measuring() {
+    SelectObject(dc, old_);
+    ReleaseDC(nullptr, dc);
+  }
+  Measuring(const Measuring&) = delete;
+  Measuring& operator=(const Measuring&) = delete;
+  const HDC dc;
+
+private:
+  HGDIOBJ old_;
+};
+
+// Dialog units in a font, as Windows works them out for a dialog: a quarter of the alphabet's
+// average width across, an eighth of the character height down.
+struct DialogUnits {
+  int x, y;
+  explicit DialogUnits(HDC dc) {
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    x = (extent(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").cx / 26 + 1) / 2;
+    y = metrics.tmHeight;
+  }
+  int across(int units) const { return MulDiv(units, x, 4); }
+  int down(int units) const { return MulDiv(units, y, 8); }
+};
+
+// A file's name as wide as room allows: whole, or with as much of its middle left out as needed.
+std::string fitted(HDC dc, const std::string& file, int room) {
+  if (extent(dc, file).cx <= room) return file;
+  auto keeping = [&file](size_t kept) {
+    return file.substr(0, (kept + 1) / 2) + "..." + file.substr(file.size() - kept / 2);
+  };
+  size_t least = 0, most = file.size() - 1;
+  while (least < most) {
+    const size_t kept = (least + most + 1) / 2;
+    if (extent(dc, keeping(kept)).cx <= room) {
+      least = kept;
+    } else {
+      most = kept - 1;
+    }
+  }
+  return keeping(least);
+}
 
 }  // namespace
 
@@ -55,8 +112,9 @@ void Win32ProgressDisplay::begin(const std::string& title, std::uint64_t totalBy
   dpi_ = owner_ ? windowDpi(owner_) : systemDpi();
   window_ = CreateWindowExA(kExStyle, kClass, title.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             0, 0, owner_, nullptr, instance_, this);
-  text_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX |
-                          SS_PATHELLIPSIS, 0, 0, 0, 0, window_, nullptr, instance_, nullptr);
+  file_.clear();
+  text_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+                          0, 0, 0, 0, window_, nullptr, instance_, nullptr);
   bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
                          nullptr, instance_, nullptr);
   cancel_ = CreateWindowExA(0, "BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
@@ -66,27 +124,79 @@ void Win32ProgressDisplay::begin(const std::string& title, std::uint64_t totalBy
   SendMessageA(bar_, PBM_SETRANGE32, 0, std::max(1, kib(totalBytes)));
 }
 
+HFONT Win32ProgressDisplay::fontAt(unsigned dpi) const {
+  // The dialog font, made for this density unless the system's own serves.
+  if (dpi == systemDpi()) return nullptr;
+  LOGFONTA look{};
+  GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof look, &look);
+  look.lfHeight = MulDiv(look.lfHeight, static_cast<int>(dpi), static_cast<int>(systemDpi()));
+  return CreateFontIndirectA(&look);
+}
+
+Win32ProgressDisplay::Geometry Win32ProgressDisplay::measure(HFONT font, unsigned dpi) const {
+  Measuring in(font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  const DialogUnits units(in.dc);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(in.dc, &metrics);
+  const int marginX = units.across(7);
+  const int marginY = units.down(7);
+  const SIZE label = extent(in.dc, "Cancel");
+  const int cancelWidth =
+      std::max(px(kLeastCancel.cx, dpi), static_cast<int>(label.cx) + 2 * units.across(4));
+  const int cancelHeight =
+      std::max(px(kLeastCancel.cy, dpi), static_cast<int>(metrics.tmHeight) + 2 * units.down(3));
+
+  // The title beside the caption's close button, with room for an icon and a little either side.
+  char title[256] = "";
+  GetWindowTextA(window_, title, sizeof title);
+  LOGFONTW captionLook = captionFontAt(dpi);
+  HFONT caption = CreateFontIndirectW(&captionLook);
+  int titleWidth = 0;
+  {
+    Measuring inCaption(caption ? static_cast<HGDIOBJ>(caption) : GetStockObject(SYSTEM_FONT));
+    titleWidth = extent(inCaption.dc, title).cx;
+  }
+  if (caption) DeleteObject(caption);
+  titleWidth += metricAt(SM_CXSIZE, dpi) + metricAt(SM_CXSMICON, dpi) + px(16, dpi);
+
+  Geometry g{};
+  const int width = std::max({px(kLeastWidth, dpi), titleWidth, 2 * marginX + cancelWidth});
+  const int textHeight = std::max(px(kLeastTextHeight, dpi), static_cast<int>(metrics.tmHeight));
+  g.text = {marginX, marginY, width - marginX, marginY + textHeight};
+  g.bar = {marginX, g.text.bottom + px(kTextToBar, dpi), width - marginX,
+           g.text.bottom + px(kTextToBar, dpi) + px(kBarHeight, dpi)};
+  g.cancel = {width - marginX - cancelWidth, g.bar.bottom + units.down(7), width - marginX,
+              g.bar.bottom + units.down(7) + cancelHeight};
+  g.client = {width, g.cancel.bottom + marginY};
+  return g;
+}
+
 void Win32ProgressDisplay::layOut() {
-  RECT frame{0, 0, px(kClientWidth, dpi_), px(kClientHeight, dpi_)};
+  HFONT font = fontAt(dpi_);
+  const Geometry g = measure(font, dpi_);
+  RECT frame{0, 0, g.client.cx, g.client.cy};
   adjustForDpi(frame, kStyle, kExStyle, dpi_);
   SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  for (const auto& [child, at] : {std::pair{text_, kText}, std::pair{bar_, kBar}, std::pair{cancel_, kCancel}})
-    SetWindowPos(child, nullptr, px(at.left, dpi_), px(at.top, dpi_), px(at.right, dpi_) - px(at.left, dpi_),
-                 px(at.bottom, dpi_) - px(at.top, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
-  // The dialog font, made for this density unless the system's own serves.
-  HGDIOBJ stock = GetStockObject(DEFAULT_GUI_FONT);
-  HGDIOBJ font = stock;
+  for (const auto& [child, at] :
+       {std::pair{text_, g.text}, std::pair{bar_, g.bar}, std::pair{cancel_, g.cancel}})
+    SetWindowPos(child, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  const HGDIOBJ shown = font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT);
+  for (HWND w : {text_, cancel_})
+    SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(shown), TRUE);
   if (font_) DeleteObject(font_);
-  font_ = nullptr;
-  if (dpi_ != systemDpi()) {
-    LOGFONTA look{};
-    GetObjectA(stock, sizeof look, &look);
-    look.lfHeight = MulDiv(look.lfHeight, static_cast<int>(dpi_), static_cast<int>(systemDpi()));
-    font_ = CreateFontIndirectA(&look);
-    if (font_) font = font_;
-  }
-  for (HWND w : {text_, cancel_}) SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  font_ = font;
+  showFile();
+}
+
+void Win32ProgressDisplay::showFile() {
+  if (file_.empty()) return;
+  RECT room;
+  GetClientRect(text_, &room);
+  Measuring in(reinterpret_cast<HGDIOBJ>(SendMessageA(text_, WM_GETFONT, 0, 0)));
+  const std::string text = kCopying + fitted(in.dc, file_, room.right - extent(in.dc, kCopying).cx);
+  SetWindowTextA(text_, text.c_str());
 }
 
 void Win32ProgressDisplay::show() {
@@ -118,7 +228,10 @@ void Win32ProgressDisplay::show() {
 
 bool Win32ProgressDisplay::update(const std::string& file, std::uint64_t doneBytes) {
   if (!window_) return !cancelled_;
-  SetWindowTextA(text_, ("Copying " + file).c_str());
+  if (file != file_) {
+    file_ = file;
+    showFile();
+  }
   SendMessageA(bar_, PBM_SETPOS, static_cast<WPARAM>(kib(std::min(doneBytes, total_))), 0);
   if (!IsWindowVisible(window_) && GetTickCount64() - started_ >= 500) show();
   // Lets the window draw itself and the "Cancel" button be pressed.
@@ -160,6 +273,17 @@ LRESULT CALLBACK Win32ProgressDisplay::windowProc(HWND window, UINT message, WPA
       self->cancelled_ = true;
       EnableWindow(self->cancel_, FALSE);
       return 0;
+    }
+    if (message == kGetDpiScaledSizeMessage && self->window_ == window) {
+      // Asked before a move to a screen of another density: the size laid out for it.
+      const unsigned to = LOWORD(wParam);
+      HFONT font = self->fontAt(to);
+      const Geometry g = self->measure(font, to);
+      if (font) DeleteObject(font);
+      RECT frame{0, 0, g.client.cx, g.client.cy};
+      adjustForDpi(frame, kStyle, kExStyle, to);
+      *reinterpret_cast<SIZE*>(lParam) = {frame.right - frame.left, frame.bottom - frame.top};
+      return TRUE;
     }
     if (message == kDpiChangedMessage && self->window_ == window) {
       // Moved to a screen of another density: laid out again, in the rectangle suggested.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "controls/ProgressDisplay.h"
@@ -9,6 +10,10 @@
 // A small window with the file being copied, a progress bar and a "Cancel" button, shown once
 // the work has run for half a second. The work runs on the window thread and keeps the window
 // alive through update(); while it shows, the program's other windows take no input.
+//
+// It is laid out for its density from its texts measured in its fonts: wide enough for the title
+// beside the caption's button and for "Cancel" with padding, with margins of 7 dialog units; a
+// file name too long for its line is shortened in its middle.
 class Win32ProgressDisplay : public ProgressDisplay {
 public:
   explicit Win32ProgressDisplay(HINSTANCE instance = GetModuleHandleA(nullptr));
@@ -27,9 +32,18 @@ public:
   unsigned dpi() const { return dpi_; }
 
 private:
+  // Where the children go at a density, in client coordinates.
+  struct Geometry {
+    SIZE client;
+    RECT text, bar, cancel;
+  };
+
   static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
   void show();
   void layOut();
+  HFONT fontAt(unsigned dpi) const;  // a new font, or nullptr for the stock one
+  Geometry measure(HFONT font, unsigned dpi) const;
+  void showFile();
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
@@ -39,6 +53,7 @@ private:
   HWND owner_ = nullptr;
   HFONT font_ = nullptr;  // made for a density other than the system's
   unsigned dpi_ = 96;
+  std::string file_;
   std::vector<HWND> disabled_;
   ULONGLONG started_ = 0;
   std::uint64_t total_ = 0;

@@ -8,9 +8,11 @@ struct DpiCalls {
   using DpiForWindow = UINT(WINAPI*)(HWND);
   using MetricForDpi = int(WINAPI*)(int, UINT);
   using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  using ParametersForDpi = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
   DpiForWindow dpiForWindow = nullptr;
   MetricForDpi metricForDpi = nullptr;
   AdjustForDpi adjustForDpi = nullptr;
+  ParametersForDpi parametersForDpi = nullptr;
 
   DpiCalls() {
     HMODULE user = GetModuleHandleA("user32.dll");
@@ -22,6 +24,7 @@ struct DpiCalls {
     dpiForWindow = reinterpret_cast<DpiForWindow>(find("GetDpiForWindow"));
     metricForDpi = reinterpret_cast<MetricForDpi>(find("GetSystemMetricsForDpi"));
     adjustForDpi = reinterpret_cast<AdjustForDpi>(find("AdjustWindowRectExForDpi"));
+    parametersForDpi = reinterpret_cast<ParametersForDpi>(find("SystemParametersInfoForDpi"));
   }
 };
 
@@ -55,6 +58,19 @@ void adjustForDpi(RECT& rect, DWORD style, DWORD exStyle, unsigned dpi) {
   } else {
     AdjustWindowRectEx(&rect, style, FALSE, exStyle);
   }
+}
+
+LOGFONTW captionFontAt(unsigned dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (dpiCalls().parametersForDpi &&
+      dpiCalls().parametersForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
+    return metrics.lfCaptionFont;
+  // Older systems give the system's density only: the font's height scaled from it.
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  metrics.lfCaptionFont.lfHeight =
+      MulDiv(metrics.lfCaptionFont.lfHeight, static_cast<int>(dpi), static_cast<int>(systemDpi()));
+  return metrics.lfCaptionFont;
 }
 
 int px(int pixelsAt96, unsigned dpi) { return scaleToDpi(pixelsAt96, static_cast<int>(dpi)); }

@@ -18,5 +18,7 @@ unsigned windowDpi(HWND window);
 int metricAt(int index, unsigned dpi);
 // AdjustWindowRectEx at a density: the frame a window of these styles has around a client area.
 void adjustForDpi(RECT& rect, DWORD style, DWORD exStyle, unsigned dpi);
+// The font of window captions at a density.
+LOGFONTW captionFontAt(unsigned dpi);
 // A length of a layout, in pixels at 96 dpi, at a density (scaleToDpi).
 int px(int pixelsAt96, unsigned dpi);

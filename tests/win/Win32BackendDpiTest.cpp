@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "EmbeddedResources.h"
 #include "Win32BackendFixture.h"
 #include "win32ui/Win32ProgressDisplay.h"
@@ -415,51 +416,200 @@ TEST_P(Win32BackendDpiChange, ReLaysOutTheWindowsAndTakesTheSuggestedRectangle) 
 INSTANTIATE_TEST_SUITE_P(Win32BackendDpi, Win32BackendDpiChange, ::testing::Values(96, 120, 144, 192),
                          [](const auto& target) { return "To" + std::to_string(target.param) + "Dpi"; });
 
-// The progress window scales as the layouts do: laid out for the screen's density, and again for
-// another when moved there, each child's rectangle the 96-dpi one scaled; "Cancel" fits its
-// button at either.
-TEST_F(Win32BackendDpi, TheProgressWindowScalesAsTheLayoutsDo) {
+// The progress window: every text measured in its control's font fits the control, the controls
+// keep margins of 7 dialog units inside the client area and stay apart, the caption has room for
+// the title beside its close button, and the window fits on the screen.
+struct ProgressTexts {
+  const char* what;
+  std::string title;
+  std::string file;
+};
+
+void PrintTo(const ProgressTexts& c, std::ostream* os) { *os << c.what; }
+
+const std::string kLongestFileName = "Recovered " + std::string(231, 'W') + " copy 2.itl";  // 255
+
+const ProgressTexts kProgressTexts[] = {
+    {"switch", "Making library active", "iTunes Library.itl"},
+    {"filling with the longest database file", "Filling new library", "iTunes Library Genius.itdb"},
+    {"switch with a long carried file", "Making library active",
+     "Live at the Royal Albert Hall (Deluxe Edition, Remastered 2011) - Disc 2 of 3 - Artwork and "
+     "Notes.pdf"},
+    {"filling with the longest file name", "Filling new library", kLongestFileName},
+};
+
+std::string textOf(HWND w) {
+  std::string text(static_cast<size_t>(GetWindowTextLengthA(w)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(w, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The caption font at a density, as the system gives it.
+LONG captionTextWidth(const std::string& title, int dpi) {
+  using ParametersForDpi = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
+  static const auto forDpi = user32<ParametersForDpi>("SystemParametersInfoForDpi");
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!forDpi ||
+      !forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi))) {
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    metrics.lfCaptionFont.lfHeight = MulDiv(metrics.lfCaptionFont.lfHeight, dpi, screenDpi());
+  }
+  HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE extent{0, 0};
+  GetTextExtentPoint32A(dc, title.c_str(), static_cast<int>(title.size()), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return extent.cx;
+}
+
+// A child's rectangle in its window's client coordinates.
+RECT childPlace(HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+void expectProgressFits(HWND w, int at, const std::string& file) {
+  SCOPED_TRACE(std::to_string(at) + " dpi");
+  HWND text = FindWindowExA(w, nullptr, "STATIC", nullptr);
+  HWND bar = FindWindowExA(w, nullptr, "msctls_progress32", nullptr);
+  HWND cancel = FindWindowExA(w, nullptr, "BUTTON", "Cancel");
+  ASSERT_TRUE(text && bar && cancel);
+  RECT client;
+  GetClientRect(w, &client);
+
+  // Dialog units of the window's font, as Windows works them out for a dialog.
+  HDC dc = GetDC(text);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(text, WM_GETFONT, 0, 0)));
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  SIZE alphabet{0, 0};
+  GetTextExtentPoint32A(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &alphabet);
+  SelectObject(dc, old);
+  ReleaseDC(text, dc);
+  const int baseX = (alphabet.cx / 26 + 1) / 2;
+  const RECT inside{MulDiv(7, baseX, 4), MulDiv(7, metrics.tmHeight, 8),
+                    client.right - MulDiv(7, baseX, 4),
+                    client.bottom - MulDiv(7, metrics.tmHeight, 8)};
+
+  // The title beside the caption's close button, with a little room to spare.
+  char title[256] = "";
+  GetWindowTextA(w, title, sizeof title);
+  EXPECT_LE(captionTextWidth(title, at) + metricAt(SM_CXSIZE, at) + scaleToDpi(8, at), client.right)
+      << "title " << title;
+
+  // "Copying <file>", the file's name whole or with only its middle left out, all in its control.
+  const std::string shown = textOf(text);
+  RECT room;
+  GetClientRect(text, &room);
+  const SIZE line = textSize(text, shown);
+  EXPECT_LE(line.cx, room.right) << shown;
+  EXPECT_LE(line.cy, room.bottom) << shown;
+  ASSERT_EQ(shown.rfind("Copying ", 0), 0u) << shown;
+  const std::string name = shown.substr(8);
+  if (name != file) {
+    const size_t gap = name.find("...");
+    ASSERT_NE(gap, std::string::npos) << name;
+    const std::string head = name.substr(0, gap), tail = name.substr(gap + 3);
+    EXPECT_TRUE(!head.empty() && !tail.empty() && file.rfind(head, 0) == 0 &&
+                file.size() >= tail.size() &&
+                file.compare(file.size() - tail.size(), tail.size(), tail) == 0)
+        << name;
+    EXPECT_GE(name.size(), 24u) << "shortened more than needed: " << name;
+  }
+
+  // "Cancel" with at least an average character of room on each side, and room above and below.
+  RECT button;
+  GetClientRect(cancel, &button);
+  const SIZE label = textSize(cancel, "Cancel");
+  EXPECT_LE(label.cx + 2 * metrics.tmAveCharWidth, button.right) << show(childPlace(cancel));
+  EXPECT_LE(label.cy + scaleToDpi(4, at), button.bottom) << show(childPlace(cancel));
+
+  // Inside the margins, apart from each other, and the window on the screen.
+  const std::pair<const char*, HWND> children[] = {
+      {"text", text}, {"bar", bar}, {"Cancel", cancel}};
+  for (const auto& [what, child] : children) {
+    const RECT r = childPlace(child);
+    RECT both;
+    EXPECT_TRUE(IntersectRect(&both, &r, &inside) && EqualRect(&both, &r))
+        << what << " at " << show(r) << " outside " << show(inside);
+  }
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t j = i + 1; j < 3; ++j) {
+      const RECT a = childPlace(children[i].second), b = childPlace(children[j].second);
+      RECT both;
+      EXPECT_FALSE(IntersectRect(&both, &a, &b))
+          << children[i].first << " " << show(a) << " and " << children[j].first << " " << show(b);
+    }
+  RECT frame, screen;
+  GetWindowRect(w, &frame);
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0);
+  EXPECT_LE(frame.right - frame.left, screen.right - screen.left);
+}
+
+class Win32BackendDpiProgress : public Win32BackendDpi,
+                                public ::testing::WithParamInterface<ProgressTexts> {};
+
+TEST_P(Win32BackendDpiProgress, EveryTextFitsWithMarginsOfSevenDialogUnits) {
+  const ProgressTexts& c = GetParam();
+  Win32ProgressDisplay progress;
+  progress.begin(c.title, 3 * 1024ull * 1024 * 1024 * 1024);
+  ASSERT_NE(progress.window(), nullptr);
+  EXPECT_TRUE(progress.update(c.file, 1024));
+  expectProgressFits(progress.window(), dpi, c.file);
+  progress.end();
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32BackendDpi, Win32BackendDpiProgress,
+                         ::testing::ValuesIn(kProgressTexts), WhatName{});
+
+// Moved to a screen of another density, the progress window asks for the size laid out there,
+// takes the rectangle suggested and is laid out again in fonts made for it, with nothing cut off.
+TEST_F(Win32BackendDpi, TheProgressWindowIsLaidOutAgainForAnotherDensity) {
   Win32ProgressDisplay progress;
   progress.begin("Making library active", 1024 * 1024);
   HWND w = progress.window();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(progress.dpi(), static_cast<unsigned>(dpi));
-  auto children = [w] {
-    std::vector<RECT> rects;
-    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) rects.push_back(placeOf(c));
-    return rects;
-  };
-  auto cancelFits = [&](int at) {
-    HWND cancel = FindWindowExA(w, nullptr, "BUTTON", "Cancel");
-    RECT r;
-    GetClientRect(cancel, &r);
-    const SIZE text = textSize(cancel, "Cancel");
-    EXPECT_LE(text.cx + scaleToDpi(8, at), r.right) << at << " dpi";
-    EXPECT_LE(text.cy + scaleToDpi(4, at), r.bottom) << at << " dpi";
-  };
-  cancelFits(dpi);
-  const std::vector<RECT> here = children();
-  ASSERT_EQ(here.size(), 3u) << "the file's name, the bar and Cancel";
+  progress.update(kLongestFileName, 1024);
+  expectProgressFits(w, dpi, kLongestFileName);
+  const LONG font = fontHeight(FindWindowExA(w, nullptr, "BUTTON", "Cancel"));
 
   const int other = dpi == 96 ? 192 : 96;
-  RECT suggested{50, 60, 50 + scaleToDpi(330, other), 60 + scaleToDpi(140, other)};
+  SIZE asked{0, 0};
+  EXPECT_TRUE(SendMessageA(w, kGetDpiScaledSize, MAKEWPARAM(other, other),
+                           reinterpret_cast<LPARAM>(&asked)));
+  // The client area asked for, in the frame that Wine draws: it draws every frame at the screen's
+  // density, where Windows would draw the frame for the new one.
+  static const auto adjust = user32<AdjustForDpi>("AdjustWindowRectExForDpi");
+  ASSERT_NE(adjust, nullptr) << "Wine and Windows 10 have it";
+  const auto style = static_cast<DWORD>(GetWindowLongPtrA(w, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrA(w, GWL_EXSTYLE));
+  RECT there{0, 0, 0, 0}, here{0, 0, 0, 0};
+  adjust(&there, style, FALSE, exStyle, static_cast<UINT>(other));
+  adjust(&here, style, FALSE, exStyle, static_cast<UINT>(dpi));
+  RECT suggested{50, 60, 50 + asked.cx - (there.right - there.left) + (here.right - here.left),
+                 60 + asked.cy - (there.bottom - there.top) + (here.bottom - here.top)};
   SendMessageA(w, kDpiChanged, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(&suggested));
   EXPECT_EQ(progress.dpi(), static_cast<unsigned>(other));
   RECT now;
   GetWindowRect(w, &now);
   EXPECT_TRUE(EqualRect(&now, &suggested)) << show(now) << " instead of " << show(suggested);
-  cancelFits(other);
-  const std::vector<RECT> there = children();
-  ASSERT_EQ(there.size(), 3u);
-  // Whichever of the two is 96 dpi gives the layout; the other is it scaled.
-  const std::vector<RECT>& at96 = dpi == 96 ? here : there;
-  const std::vector<RECT>& scaled = dpi == 96 ? there : here;
-  const int to = dpi == 96 ? other : dpi;
-  for (size_t i = 0; i < at96.size(); ++i) {
-    const RECT want{scaleToDpi(at96[i].left, to), scaleToDpi(at96[i].top, to), scaleToDpi(at96[i].right, to),
-                    scaleToDpi(at96[i].bottom, to)};
-    EXPECT_TRUE(EqualRect(&scaled[i], &want)) << "child " << i << ": " << show(scaled[i]) << " instead of " << show(want);
-  }
+  // The size asked for is the one laid out there: the margins below and right of "Cancel" are
+  // those above and left of the text.
+  RECT client;
+  GetClientRect(w, &client);
+  const RECT text = placeOf(FindWindowExA(w, nullptr, "STATIC", nullptr));
+  const RECT cancel = placeOf(FindWindowExA(w, nullptr, "BUTTON", "Cancel"));
+  EXPECT_EQ(client.bottom - cancel.bottom, text.top);
+  EXPECT_EQ(client.right - cancel.right, text.left);
+  EXPECT_EQ(fontHeight(FindWindowExA(w, nullptr, "BUTTON", "Cancel")), MulDiv(font, other, dpi));
+  expectProgressFits(w, other, kLongestFileName);
   progress.end();
 }
 
