@@ -72,7 +72,7 @@ std::string LibraryAdder::refusal(const std::string& name) {
   const std::string folder = Locations::libraryFolder(g_.MusicFolder, name);
   // The file system answers as it compares names: without regard to case on Windows.
   if (files_.exists(folder))
-    return "The folder " + quoted(Locations::librariesRoot(g_.MusicFolder)) +
+    return "The folder " + quoted(files_.shownPath(Locations::librariesRoot(g_.MusicFolder))) +
            " already holds a folder or file named " + quoted(name) + ".";
 
   // The longest name that will land in the folder: the files copied now, and the library's
@@ -96,8 +96,8 @@ LibraryAdder::Result LibraryAdder::add(const std::string& name) {
 
   const std::string folder = Locations::libraryFolder(g_.MusicFolder, name);
   if (fs::Result made = files_.createDirectory(folder); !made)
-    return {Outcome::NotAdded, "The library's folder " + quoted(folder) +
-                                  " could not be made: " + reasonOf(made) + "."};
+    return {Outcome::NotAdded, "The library's folder " + quoted(files_.shownPath(folder)) +
+                                   " could not be made: " + reasonOf(made) + "."};
 
   if (!names.empty()) {
     if (Result filled = fill(folder, names); filled.outcome != Outcome::Added) return filled;
@@ -159,11 +159,11 @@ std::string LibraryAdder::rollBack(const std::string& folder,
   for (auto it = made.rbegin(); it != made.rend(); ++it) {
     const fs::Result removed = files_.removeFile(*it);
     if (!removed && removed.error != fs::Error::NotFound && trouble.empty())
-      trouble =
-          "The file " + quoted(*it) + " could not be removed again: " + reasonOf(removed) + ".";
+      trouble = "The file " + quoted(files_.shownPath(*it)) +
+                " could not be removed again: " + reasonOf(removed) + ".";
   }
   if (const fs::Result removed = files_.removeDirectory(folder); !removed && trouble.empty())
-    trouble =
-        "The folder " + quoted(folder) + " could not be removed again: " + reasonOf(removed) + ".";
+    trouble = "The folder " + quoted(files_.shownPath(folder)) +
+              " could not be removed again: " + reasonOf(removed) + ".";
   return trouble;
 }

@@ -138,9 +138,10 @@ bool isLibraryName(const std::string& name) {
   return isPlainName(name) && LibraryNames::isLibraryEntry(name);
 }
 
-std::string replaceFailure(const LibrarySwitch::Staged& s, const fs::Result& r) {
-  return "Could not replace " + quoted(s.copy.name) + " in " + quoted(s.copy.folder) + ": " +
-         r.reason;
+std::string replaceFailure(fs::FileSystem& files, const LibrarySwitch::Staged& s,
+                           const fs::Result& r) {
+  return "Could not replace " + quoted(s.copy.name) + " in " +
+         quoted(files.shownPath(s.copy.folder)) + ": " + r.reason;
 }
 
 }  // namespace
@@ -229,7 +230,8 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
   bool replaced = false;
   if (fs::Result r = files_.writeFile(journalFile, encode(journal)); !r) {
     message = "Could not write " + quoted(kJournalName) + " in " +
-              quoted(Locations::librariesRoot(request.musicFolder)) + ": " + r.reason;
+              quoted(files_.shownPath(Locations::librariesRoot(request.musicFolder))) + ": " +
+              r.reason;
   } else {
     replaced = replaceAll(journal.entries, message);
   }
@@ -262,7 +264,7 @@ bool LibrarySwitch::stage(std::vector<Staged>& staged, std::size_t& made,
     const Copy& c = s.copy;
     const fs::EntryKind kind = files_.kindOf(in(c.folder, c.name));
     if (kind == fs::EntryKind::Directory) {
-      message = "Could not copy " + quoted(c.name) + " to " + quoted(c.folder) +
+      message = "Could not copy " + quoted(c.name) + " to " + quoted(files_.shownPath(c.folder)) +
                 ": a folder of that name is in the way";
       return false;
     }
@@ -270,7 +272,8 @@ bool LibrarySwitch::stage(std::vector<Staged>& staged, std::size_t& made,
     // The renames below would replace a read-only file, which a copy never does.
     if (s.hadTarget) {
       if (fs::Result r = files_.canReplace(in(c.folder, c.name)); !r) {
-        message = "Could not copy " + quoted(c.name) + " to " + quoted(c.folder) + ": " + r.reason;
+        message = "Could not copy " + quoted(c.name) + " to " + quoted(files_.shownPath(c.folder)) +
+                  ": " + r.reason;
         return false;
       }
     }
@@ -283,8 +286,8 @@ bool LibrarySwitch::stage(std::vector<Staged>& staged, std::size_t& made,
     if (fs::Result r = files_.copyToNew(c.source, in(c.folder, s.temporary), perFile); !r) {
       cancelled = r.error == fs::Error::Cancelled;
       message = "Could not copy " + quoted(c.name) + " from " +
-                quoted(Locations::folderOf(c.source)) + " to " + quoted(c.folder) + ": " +
-                r.reason;
+                quoted(files_.shownPath(Locations::folderOf(c.source))) + " to " +
+                quoted(files_.shownPath(c.folder)) + ": " + r.reason;
       return false;
     }
     done += s.size;
@@ -302,13 +305,13 @@ bool LibrarySwitch::replaceAll(const std::vector<Staged>& staged, std::string& m
     // until "Library Name" names the new library.
     if (s.hadTarget) {
       if (fs::Result r = files_.renameReplaceUnflushed(target, in(s.copy.folder, s.backup)); !r) {
-        message = replaceFailure(s, r);
+        message = replaceFailure(files_, s, r);
         return false;
       }
     }
     if (fs::Result r = files_.renameReplaceUnflushed(in(s.copy.folder, s.temporary), target);
         !r) {
-      message = replaceFailure(s, r);
+      message = replaceFailure(files_, s, r);
       return false;
     }
     if (std::find(folders.begin(), folders.end(), s.copy.folder) == folders.end())
@@ -317,7 +320,8 @@ bool LibrarySwitch::replaceAll(const std::vector<Staged>& staged, std::string& m
   // Every rename is durable before "Library Name" can name the new library.
   for (const std::string& folder : folders) {
     if (fs::Result r = files_.flushFolder(folder); !r) {
-      message = "Could not write the changes in " + quoted(folder) + " to the disk: " + r.reason;
+      message = "Could not write the changes in " + quoted(files_.shownPath(folder)) +
+                " to the disk: " + r.reason;
       return false;
     }
   }
@@ -397,11 +401,11 @@ void LibrarySwitch::recover(const std::string& musicFolder) {
     const std::string retry = ". Molvane tries again when it next starts";
     std::string text;
     if (fs::Result r = files_.readFile(journalFile, text); !r)
-      throw SwitchFailure(failed + "could not read " + quoted(journalFile) + ": " + r.reason +
-                          retry);
+      throw SwitchFailure(failed + "could not read " + quoted(files_.shownPath(journalFile)) +
+                          ": " + r.reason + retry);
     Journal journal;
     if (!decode(text, journal))
-      throw SwitchFailure(failed + quoted(journalFile) +
+      throw SwitchFailure(failed + quoted(files_.shownPath(journalFile)) +
                           " is not a record that Molvane wrote; the folders were left as they "
                           "are");
     // A journal sends renames and deletions where it says: it is followed only while every
@@ -421,8 +425,8 @@ void LibrarySwitch::recover(const std::string& musicFolder) {
       keepReplaced(journal, musicFolder);
     }
     if (fs::Result r = files_.removeFile(journalFile); !r)
-      throw SwitchFailure(failed + "could not remove " + quoted(journalFile) + ": " + r.reason +
-                          retry);
+      throw SwitchFailure(failed + "could not remove " + quoted(files_.shownPath(journalFile)) +
+                          ": " + r.reason + retry);
   }
   sweep(musicFolder);
 }
@@ -449,7 +453,8 @@ std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string&
   // line 4 when there is one; the entries follow.
   const std::size_t firstEntry = journal.replacedSet.empty() ? 4 : 5;
   auto at = [&](std::size_t line) {
-    return "line " + std::to_string(line) + " of " + quoted(journalFile) + " names ";
+    return "line " + std::to_string(line) + " of " + quoted(files_.shownPath(journalFile)) +
+           " names ";
   };
   if (!isLibraryName(journal.library))
     return at(3) + "the library " + shown(journal.library) + ", which is no library's name";
@@ -459,8 +464,9 @@ std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string&
     const bool libraryFolder =
         Locations::folderOf(folder) == root && isLibraryName(folder.substr(root.size() + 1));
     if (folder != iTunes && !libraryFolder)
-      return at(i + firstEntry) + "the folder " + shown(folder) +
-             ", which is neither the iTunes folder nor a library folder in " + quoted(root);
+      return at(i + firstEntry) + "the folder " + shown(files_.shownPath(folder)) +
+             ", which is neither the iTunes folder nor a library folder in " +
+             quoted(files_.shownPath(root));
     if (!isPlainName(s.copy.name))
       return at(i + firstEntry) + "the file " + shown(s.copy.name) +
              ", which is no plain file name";

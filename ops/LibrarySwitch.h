@@ -105,8 +105,8 @@ private:
   // Where and how a decoded journal strays from the iTunes folder, the library folders of this
   // music folder and the temporaries a switch makes, in words for the user; empty when it
   // does not.
-  static std::string strayEntry(const Journal& journal, const std::string& musicFolder,
-                                const std::string& journalFile);
+  std::string strayEntry(const Journal& journal, const std::string& musicFolder,
+                         const std::string& journalFile);
   static std::string encode(const Journal& journal);
   static bool decode(const std::string& text, Journal& journal);
 

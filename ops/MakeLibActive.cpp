@@ -36,7 +36,7 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   refuseWhileITunesRuns(processes);
   // A switch would make the iTunes folder where iTunes does not look.
   if (!files.isDirectory(Locations::iTunesFolder(g.MusicFolder)))
-    throw SwitchFailure(noITunesLibraryText(g.MusicFoldersLookedAt, g.MusicFolder, false));
+    throw SwitchFailure(noITunesLibraryText(files, g.MusicFoldersLookedAt, g.MusicFolder, false));
 
   SwitchRequest request;
   request.musicFolder = g.MusicFolder;

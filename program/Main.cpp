@@ -93,8 +93,8 @@ bool TForm1::SeedFirstLibrary() {
   for (int i = 0; i < CheckListBox1->Count(); ++i)
     if (isLibraryFile(CheckListBox1->Item(i))) anyLibraryFile = true;
   if (!anyLibraryFile) {
-    reporter.showInformation(
-        noITunesLibraryText(g.MusicFoldersLookedAt, g.MusicFolder, files.isDirectory(iTunes)));
+    reporter.showInformation(noITunesLibraryText(files, g.MusicFoldersLookedAt, g.MusicFolder,
+                                                 files.isDirectory(iTunes)));
     return false;
   }
 
@@ -102,7 +102,7 @@ bool TForm1::SeedFirstLibrary() {
   for (const std::string& folder : {Locations::librariesRoot(g.MusicFolder), library}) {
     if (files.isDirectory(folder)) continue;
     if (const fs::Result made = files.createDirectory(folder); !made) {
-      reporter.showFailure("Molvane could not make the folder \"" + folder +
+      reporter.showFailure("Molvane could not make the folder \"" + files.shownPath(folder) +
                            "\" for its first library: " + made.reason +
                            ". It will try again at the next start.");
       return false;
@@ -115,8 +115,9 @@ bool TForm1::SeedFirstLibrary() {
     if (files.kindOf(source) != fs::EntryKind::File) continue;
     const fs::Result copied = files.copyFile(source, Locations::inFolder(library, name));
     if (!copied) {
-      reporter.showFailure("Molvane could not copy \"" + name + "\" from \"" + iTunes +
-                           "\" into its first library \"" + library + "\": " + copied.reason +
+      reporter.showFailure("Molvane could not copy \"" + name + "\" from \"" +
+                           files.shownPath(iTunes) + "\" into its first library \"" +
+                           files.shownPath(library) + "\": " + copied.reason +
                            ". It will try again at the next start.");
       return false;
     }

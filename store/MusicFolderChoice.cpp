@@ -45,23 +45,24 @@ MusicFolderChoice chooseMusicFolder(const std::vector<std::string>& candidates,
   return choice;
 }
 
-std::string noITunesLibraryText(const std::vector<std::string>& lookedAt,
+std::string noITunesLibraryText(fs::FileSystem& files, const std::vector<std::string>& lookedAt,
                                 const std::string& musicFolder, bool iTunesFolderFound) {
   const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+  const auto path = [&files, &quoted](const std::string& p) { return quoted(files.shownPath(p)); };
   std::string where;
   if (iTunesFolderFound) {
-    where = "the folder " + quoted(Locations::iTunesFolder(musicFolder)) +
-            " holds none of its files (";
+    where =
+        "the folder " + path(Locations::iTunesFolder(musicFolder)) + " holds none of its files (";
     for (std::size_t i = 0; i < LibraryFiles.size(); ++i)
       where += (i ? ", " : "") + quoted(LibraryFiles[i]);
     where += "). Start iTunes once so that it makes its library there";
   } else if (lookedAt.size() > 1) {
-    where = "there is no \"iTunes\" folder in " + quoted(lookedAt[0]);
+    where = "there is no \"iTunes\" folder in " + path(lookedAt[0]);
     for (std::size_t i = 1; i < lookedAt.size(); ++i)
-      where += (i + 1 == lookedAt.size() ? " or in " : ", in ") + quoted(lookedAt[i]);
+      where += (i + 1 == lookedAt.size() ? " or in " : ", in ") + path(lookedAt[i]);
     where += ". Start iTunes once so that it makes its library in your Music folder";
   } else {
-    where = "there is no \"iTunes\" folder in " + quoted(musicFolder) +
+    where = "there is no \"iTunes\" folder in " + path(musicFolder) +
             ". Start iTunes once so that it makes its library there";
   }
   return "Molvane found no iTunes library: " + where + ", then start Molvane again.";

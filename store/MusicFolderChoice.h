@@ -25,6 +25,7 @@ MusicFolderChoice chooseMusicFolder(const std::vector<std::string>& candidates,
                                     fs::FileSystem& files);
 
 // What the user is told when the music folder has no "iTunes" folder (iTunesFolderFound
-// false), or one that holds none of the library's files: the folders looked at, and what to do.
-std::string noITunesLibraryText(const std::vector<std::string>& lookedAt,
+// false), or one that holds none of the library's files: the folders looked at, as files shows
+// them, and what to do.
+std::string noITunesLibraryText(fs::FileSystem& files, const std::vector<std::string>& lookedAt,
                                 const std::string& musicFolder, bool iTunesFolderFound);

@@ -102,6 +102,10 @@ public:
   // Size of a file in bytes, 0 when it cannot be read.
   virtual std::uint64_t fileSize(const std::string& path) = 0;
 
+  // A path as the user knows it, for messages: paths are built with "\" separators, and a
+  // system that uses "/" shows them with "/".
+  virtual std::string shownPath(const std::string& path) = 0;
+
   // The path of an existing file or folder as the system resolves it: links followed, short
   // 8.3 names made long, the case of the names as stored. A path the system cannot resolve (a
   // missing one) comes back unchanged.

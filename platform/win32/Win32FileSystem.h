@@ -16,6 +16,7 @@ public:
   fs::Result removeDirectory(const std::string& path) override;
   fs::Result setHidden(const std::string& path) override;
   fs::Result canReplace(const std::string& path) override;
+  std::string shownPath(const std::string& path) override { return path; }
   fs::Result copyFile(const std::string& source, const std::string& target,
                       const fs::CopyProgress& progress = {}) override;
   fs::Result copyToNew(const std::string& source, const std::string& target,

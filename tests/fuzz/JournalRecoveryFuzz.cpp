@@ -44,6 +44,7 @@ public:
   fs::Result canReplace(const std::string& path) override {
     return inner_.canReplace(inside(path));
   }
+  std::string shownPath(const std::string& path) override { return inner_.shownPath(path); }
   fs::Result copyFile(const std::string& source, const std::string& target,
                       const fs::CopyProgress& progress = {}) override {
     return inner_.copyFile(inside(source), inside(target), progress);

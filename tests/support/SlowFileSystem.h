@@ -21,6 +21,7 @@ public:
     return inner_.findEntries(searchPath);
   }
   fs::EntryKind kindOf(const std::string& path) override { return inner_.kindOf(path); }
+  std::string shownPath(const std::string& path) override { return inner_.shownPath(path); }
   fs::Result createDirectory(const std::string& path) override {
     return inner_.createDirectory(path);
   }

@@ -44,6 +44,7 @@ public:
   }
   fs::EntryKind kindOf(const std::string& path) override { return inner_.kindOf(path); }
   fs::Result canReplace(const std::string& path) override { return inner_.canReplace(path); }
+  std::string shownPath(const std::string& path) override { return inner_.shownPath(path); }
   std::uint64_t fileSize(const std::string& path) override { return inner_.fileSize(path); }
 
   fs::Result createDirectory(const std::string& path) override;

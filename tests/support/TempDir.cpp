@@ -39,6 +39,25 @@ std::string toProgramPath(const std::filesystem::path& path) {
   return s;
 }
 
+std::string toShownPath(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  return toProgramPath(path);
+#else
+  return path.generic_string();
+#endif
+}
+
+std::string shownForm(const std::string& programPath) {
+#if defined(_WIN32)
+  return programPath;
+#else
+  std::string s = programPath;
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+#endif
+}
+
 void writeText(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path.string());

@@ -22,6 +22,10 @@ private:
 
 // A path of the real file system in the program's form ("/a/b" -> "\a\b").
 std::string toProgramPath(const std::filesystem::path& path);
+// A path of the real file system as the program's messages show it: in the system's own form.
+std::string toShownPath(const std::filesystem::path& path);
+// A path in the program's form as the program's messages show it.
+std::string shownForm(const std::string& programPath);
 // Whole-file helpers for arranging and checking folders.
 void writeText(const std::filesystem::path& path, const std::string& text);
 std::string readText(const std::filesystem::path& path);

@@ -191,7 +191,10 @@ TEST_F(AddingALibrary, AFolderThatCannotBeMadeIsReportedAndNothingCopied) {
   h.files.failOn("createDirectory", "\\New", fs::Error::AccessDenied, "Permission denied");
   add("New");
   const std::string shown = onlyMessage();
-  EXPECT_NE(shown.find("could not be made: Permission denied"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("The library's folder \"" + toShownPath(added()) +
+                       "\" could not be made: Permission denied"),
+            std::string::npos)
+      << shown;
   EXPECT_TRUE(h.files.callsOf("copyFile").empty());
   expectNothingAdded();
 }
@@ -213,7 +216,9 @@ TEST_F(AddingALibrary, WhatCouldNotBeRemovedIsToldToo) {
   add("New");
   const std::string shown = onlyMessage();
   EXPECT_NE(shown.find("\"cover.jpg\""), std::string::npos) << shown;
-  EXPECT_NE(shown.find("could not be removed again: Device or resource busy"), std::string::npos)
+  EXPECT_NE(shown.find("The folder \"" + toShownPath(added()) +
+                       "\" could not be removed again: Device or resource busy"),
+            std::string::npos)
       << shown;
   EXPECT_EQ(g().LibCount, 1);
   EXPECT_EQ(main().LibGroup->Item(1), "<empty>");

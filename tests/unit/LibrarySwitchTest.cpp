@@ -392,10 +392,10 @@ TEST_F(LibrarySwitchTest, FailureMessageNamesFileFolderAndReason) {
     librarySwitch.run(t.scene.request(true));
     FAIL() << "no failure";
   } catch (const SwitchFailure& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Could not copy \"iTunes Library.itl\" from \"" + toProgramPath(t.scene.iTunes) +
-                  "\" to \"" + toProgramPath(t.scene.root / "Lib A") +
-                  "\": injected failure. Nothing was changed");
+    EXPECT_EQ(std::string(e.what()), "Could not copy \"iTunes Library.itl\" from \"" +
+                                         toShownPath(t.scene.iTunes) + "\" to \"" +
+                                         toShownPath(t.scene.root / "Lib A") +
+                                         "\": injected failure. Nothing was changed");
   }
 }
 
@@ -784,9 +784,12 @@ TEST_P(StrayJournalTest, IsRefusedWholeTouchingNothing) {
   }
   EXPECT_TRUE(snapshot(t.folder) == before) << differences(snapshot(t.folder), before);
   EXPECT_EQ(t.scene.storedName, "Lib A");
-  const std::string where = "line " + std::to_string(c.line) + " of \"" + journal + "\"";
+  const std::string where = "line " + std::to_string(c.line) + " of \"" + shownForm(journal) + "\"";
   EXPECT_NE(message.find(where), std::string::npos) << message;
-  const std::string found = '"' + placed(c.found, music, toProgramPath(outside)) + '"';
+  // Folders are shown as paths, names as they are.
+  const std::string placedFound = placed(c.found, music, toProgramPath(outside));
+  const std::string found =
+      '"' + (c.found.front() == '<' ? shownForm(placedFound) : placedFound) + '"';
   EXPECT_NE(message.find(found), std::string::npos) << message;
   EXPECT_NE(message.find("No file was touched"), std::string::npos) << message;
 }
@@ -831,8 +834,7 @@ TEST_F(LibrarySwitchTest, ReadOnlyTargetFolderRefusesTheSwitch) {
         message = e.what();
       }
     }
-    EXPECT_NE(message.find("\"" + toProgramPath(t.scene.music / folder) + "\""),
-              std::string::npos)
+    EXPECT_NE(message.find("\"" + toShownPath(t.scene.music / folder) + "\""), std::string::npos)
         << message;
     const bool systemReason = message.find(std::strerror(EROFS)) != std::string::npos ||
                               message.find(std::strerror(EACCES)) != std::string::npos;
@@ -870,7 +872,7 @@ TEST_F(LibrarySwitchTest, AReadOnlyTargetRefusesTheSwitch) {
       message = e.what();
     }
     EXPECT_NE(message.find("Could not copy \"" + std::string(c.file) + "\" to \"" +
-                           toProgramPath(t.scene.music / c.folder) + "\": "),
+                           toShownPath(t.scene.music / c.folder) + "\": "),
               std::string::npos)
         << message;
     EXPECT_NE(message.find("Nothing was changed"), std::string::npos) << message;

@@ -232,7 +232,7 @@ TEST_P(MakeLibActiveBothWays, WithoutTheITunesFolderASwitchIsRefused) {
   EXPECT_EQ(h.reporter.messages,
             std::vector<std::string>{
                 "Molvane found no iTunes library: there is no \"iTunes\" folder in \"" +
-                toProgramPath(h.music) +
+                toShownPath(h.music) +
                 "\". Start iTunes once so that it makes its library there, then start Molvane "
                 "again."});
   EXPECT_EQ(folders(), before);
@@ -260,8 +260,7 @@ TEST_F(MakeLibActiveTest, NoLibraryAtAll) {
   form().CheckBox1->SetCheckedQuietly(true);
   click();
   ASSERT_EQ(h.reporter.messages.size(), 1u);
-  EXPECT_NE(h.reporter.messages[0].find(toProgramPath(h.librariesRoot / "Lib 1")),
-            std::string::npos);
+  EXPECT_NE(h.reporter.messages[0].find(toShownPath(h.librariesRoot / "Lib 1")), std::string::npos);
   EXPECT_EQ(storedName(), "");
   EXPECT_EQ(folders(), before);
 }
@@ -281,7 +280,7 @@ TEST_F(MakeLibActiveTest, AFailedSwitchIsShownAndChangesNothing) {
   ASSERT_EQ(h.reporter.messages.size(), 1u);
   const std::string& message = h.reporter.messages[0];
   EXPECT_EQ(message.rfind("Could not replace \"", 0), 0u) << message;
-  EXPECT_NE(message.find("\" in \"" + toProgramPath(h.iTunes) +
+  EXPECT_NE(message.find("\" in \"" + toShownPath(h.iTunes) +
                          "\": Permission denied. Nothing was changed."),
             std::string::npos)
       << message;

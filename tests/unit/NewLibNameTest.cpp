@@ -141,7 +141,8 @@ TEST_F(NameDialog, AFolderMadeSinceStartUpIsNotTakenOver) {
   type("Blues");
   press(VK_RETURN);
   ASSERT_EQ(h.reporter.messages.size(), 1u);
-  EXPECT_NE(h.reporter.messages[0].find("already holds a folder or file named \"Blues\""),
+  EXPECT_NE(h.reporter.messages[0].find("The folder \"" + toShownPath(h.librariesRoot) +
+                                        "\" already holds a folder or file named \"Blues\""),
             std::string::npos)
       << h.reporter.messages[0];
   EXPECT_EQ(h.form1().globals().LibCount, 2);

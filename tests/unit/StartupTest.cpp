@@ -131,7 +131,7 @@ TEST_F(Startup, FirstRunWithoutAnITunesFolderSaysWhereItLookedAndTheNextStartSee
   EXPECT_EQ(home.reporter.informations,
             std::vector<std::string>{
                 "Molvane found no iTunes library: there is no \"iTunes\" folder in \"" +
-                toProgramPath(home.music) +
+                toShownPath(home.music) +
                 "\". Start iTunes once so that it makes its library there, then start Molvane "
                 "again."});
   EXPECT_TRUE(home.reporter.messages.empty());
@@ -164,7 +164,7 @@ TEST_F(Startup, WhenNeitherPlaceHoldsITunesTheMessageNamesBoth) {
   EXPECT_EQ(home.reporter.informations,
             std::vector<std::string>{
                 "Molvane found no iTunes library: there is no \"iTunes\" folder in \"" +
-                toProgramPath(home.music) + "\" or in \"" + toProgramPath(home.systemMusic) +
+                toShownPath(home.music) + "\" or in \"" + toShownPath(home.systemMusic) +
                 "\". Start iTunes once so that it makes its library in your Music folder, then "
                 "start Molvane again."});
   EXPECT_EQ(g().Reg->ReadInteger("First Use"), 0);
@@ -178,7 +178,7 @@ TEST_F(Startup, AnITunesFolderWithoutTheLibraryFilesIsNoLibrary) {
   home.start();
   EXPECT_EQ(home.reporter.informations,
             std::vector<std::string>{
-                "Molvane found no iTunes library: the folder \"" + toProgramPath(home.iTunes) +
+                "Molvane found no iTunes library: the folder \"" + toShownPath(home.iTunes) +
                 "\" holds none of its files (\"iTunes Library.itl\", \"iTunes Music "
                 "Library.xml\", \"iTunes Library Extras.itdb\", \"iTunes Library "
                 "Genius.itdb\"). Start iTunes once so that it makes its library there, then "
@@ -194,11 +194,11 @@ TEST_F(Startup, AFailedSeedingCopyNamesTheFileAndWhyAndTheNextStartSeeds) {
   home.files.failOn("copyFile", "Lib 1" + std::string(1, '\\') + "iTunes Library Extras.itdb",
                     fs::Error::NoSpace, "No space left on device");
   home.start();
-  const std::string library = toProgramPath(home.librariesRoot / "Lib 1");
+  const std::string library = toShownPath(home.librariesRoot / "Lib 1");
   EXPECT_EQ(home.reporter.messages,
             std::vector<std::string>{
                 "Molvane could not copy \"iTunes Library Extras.itdb\" from \"" +
-                toProgramPath(home.iTunes) + "\" into its first library \"" + library +
+                toShownPath(home.iTunes) + "\" into its first library \"" + library +
                 "\": No space left on device. It will try again at the next start."});
   EXPECT_EQ(g().Reg->ReadInteger("First Use"), 0);
 
@@ -217,7 +217,7 @@ TEST_F(Startup, AFolderThatCannotBeMadeIsReportedAndNothingIsMarkedDone) {
   home.start();
   EXPECT_EQ(home.reporter.messages,
             std::vector<std::string>{"Molvane could not make the folder \"" +
-                                     toProgramPath(home.librariesRoot / "Lib 1") +
+                                     toShownPath(home.librariesRoot / "Lib 1") +
                                      "\" for its first library: Permission denied. It will try "
                                      "again at the next start."});
   EXPECT_EQ(home.files.callsOf("copyFile"), std::vector<std::string>{});
