@@ -8,22 +8,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
-std::string readableSize(std::uint64_t bytes) {
-  const char* units[] = {"KB", "MB", "GB", "TB"};
-  if (bytes < 1024) return std::to_string(bytes) + " bytes";
-  double value = static_cast<double>(bytes) / 1024.0;
-  int unit = 0;
-  while (value >= 1024.0 && unit < 3) {
-    value /= 1024.0;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-  return text;
-}
+#include "controls/ByteCounts.h"
 
 int titleBarWidthFor(const QWidget& window, const QString& title) {
   QFont bold = window.font();
@@ -41,17 +28,12 @@ int kib(std::uint64_t bytes) {
 
 const QString kCopying = QStringLiteral("Copying ");
 
-// The widest "<done> of <total>" a copy of this total can show: the done part at its widest in
-// each unit up to the total's own (its figures rounded up to 1024.0 at most).
-QString widestCounts(const QFontMetrics& fm, std::uint64_t total) {
-  const QString whole = QString::fromStdString(readableSize(total));
-  QString widest = whole;
-  for (const char* text : {"1023 bytes", "1024.0 KB", "1024.0 MB", "1024.0 GB", "1024.0 TB"}) {
-    const QString candidate = QString::fromLatin1(text);
-    if (fm.horizontalAdvance(candidate) > fm.horizontalAdvance(widest)) widest = candidate;
-    if (candidate.right(2) == whole.right(2)) break;  // nothing larger than the total's unit
-  }
-  return widest + " of " + whole;
+// The widest "<done> of <total>" a copy of this total can show, in a font.
+int widestCounts(const QFontMetrics& fm, std::uint64_t total) {
+  int widest = 0;
+  for (const std::string& text : widestByteCounts(total))
+    widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(text)));
+  return widest;
 }
 
 int styleMetric(const QWidget& w, QStyle::PixelMetric which, int otherwise) {
@@ -82,8 +64,8 @@ public:
     const QSize bar = findChild<QProgressBar*>()->sizeHint();
     const int lines = 2 * fm.lineSpacing();
 
-    int inner = std::max({320 - left - right, fm.horizontalAdvance(widestCounts(fm, total)),
-                          button.width(), bar.width()});
+    int inner =
+        std::max({320 - left - right, widestCounts(fm, total), button.width(), bar.width()});
     inner = std::max(inner, titleBarWidthFor(*this, title) - left - right);
     fixed_ = QSize(left + inner + right,
                    top + lines + spacing + bar.height() + spacing + button.height() + bottom);
@@ -152,9 +134,8 @@ bool QtProgressDisplay::update(const std::string& file, std::uint64_t doneBytes)
   if (!dialog_) return !cancelled_;
   const QString name =
       static_cast<ProgressDialog*>(dialog_.data())->fitted(QString::fromStdString(file));
-  dialog_->setLabelText(
-      kCopying + name + "\n" +
-      QString::fromStdString(readableSize(doneBytes) + " of " + readableSize(total_)));
+  dialog_->setLabelText(kCopying + name + "\n" +
+                        QString::fromStdString(byteCounts(doneBytes, total_)));
   dialog_->setValue(std::min(kib(doneBytes), dialog_->maximum()));
   if (!cancelled_ && !dialog_->isVisible() && clock_.elapsed() >= 500) dialog_->show();
   QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -29,9 +29,6 @@ private:
   bool cancelled_ = false;
 };
 
-// Bytes as people read them: "512 bytes", "3.4 MB", "1.0 GB".
-std::string readableSize(std::uint64_t bytes);
-
 // The width a window's frame needs for a title: the text in the title bar's usual bold face and
 // room for the frame's icon and three buttons. Window managers draw the frame, so this is the
 // program's own allowance, shared with its tests.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "WindowDpi.h"
+#include "controls/ByteCounts.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ const char* const kClass = "MolvaneProgress";
 const char* const kCopying = "Copying ";
 const int kCancelId = 2;  // IDCANCEL: Escape presses it too
 // The look at 96 dpi, in pixels scaled to the window's density: the least width of the client
-// area, the text's least height, the gap between the text and the bar, the bar's height and the
-// least size of "Cancel". The rest follows from the measured texts.
+// area, the least height of each line of text, the gap between the text and the bar, the bar's
+// height and the least size of "Cancel". The rest follows from the measured texts.
 const int kLeastWidth = 320;
 const int kLeastTextHeight = 16;
 const int kTextToBar = 8;
@@ -113,8 +114,12 @@ void Win32ProgressDisplay::begin(const std::string& title, std::uint64_t totalBy
   window_ = CreateWindowExA(kExStyle, kClass, title.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             0, 0, owner_, nullptr, instance_, this);
   file_.clear();
+  counts_.clear();
   text_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
                           0, 0, 0, 0, window_, nullptr, instance_, nullptr);
+  countsText_ =
+      CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0,
+                      0, 0, 0, window_, nullptr, instance_, nullptr);
   bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
                          nullptr, instance_, nullptr);
   cancel_ = CreateWindowExA(0, "BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
@@ -159,12 +164,19 @@ Win32ProgressDisplay::Geometry Win32ProgressDisplay::measure(HFONT font, unsigne
   if (caption) DeleteObject(caption);
   titleWidth += metricAt(SM_CXSIZE, dpi) + metricAt(SM_CXSMICON, dpi) + px(16, dpi);
 
+  // The widest byte counts the total allows, so the window keeps its size as the counts grow.
+  int countsWidth = 0;
+  for (const std::string& counts : widestByteCounts(total_))
+    countsWidth = std::max(countsWidth, static_cast<int>(extent(in.dc, counts).cx));
+
   Geometry g{};
-  const int width = std::max({px(kLeastWidth, dpi), titleWidth, 2 * marginX + cancelWidth});
-  const int textHeight = std::max(px(kLeastTextHeight, dpi), static_cast<int>(metrics.tmHeight));
-  g.text = {marginX, marginY, width - marginX, marginY + textHeight};
-  g.bar = {marginX, g.text.bottom + px(kTextToBar, dpi), width - marginX,
-           g.text.bottom + px(kTextToBar, dpi) + px(kBarHeight, dpi)};
+  const int width = std::max(
+      {px(kLeastWidth, dpi), titleWidth, 2 * marginX + cancelWidth, 2 * marginX + countsWidth});
+  const int lineHeight = std::max(px(kLeastTextHeight, dpi), static_cast<int>(metrics.tmHeight));
+  g.text = {marginX, marginY, width - marginX, marginY + lineHeight};
+  g.counts = {marginX, g.text.bottom, width - marginX, g.text.bottom + lineHeight};
+  g.bar = {marginX, g.counts.bottom + px(kTextToBar, dpi), width - marginX,
+           g.counts.bottom + px(kTextToBar, dpi) + px(kBarHeight, dpi)};
   g.cancel = {width - marginX - cancelWidth, g.bar.bottom + units.down(7), width - marginX,
               g.bar.bottom + units.down(7) + cancelHeight};
   g.client = {width, g.cancel.bottom + marginY};
@@ -178,12 +190,12 @@ void Win32ProgressDisplay::layOut() {
   adjustForDpi(frame, kStyle, kExStyle, dpi_);
   SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  for (const auto& [child, at] :
-       {std::pair{text_, g.text}, std::pair{bar_, g.bar}, std::pair{cancel_, g.cancel}})
+  for (const auto& [child, at] : {std::pair{text_, g.text}, std::pair{countsText_, g.counts},
+                                  std::pair{bar_, g.bar}, std::pair{cancel_, g.cancel}})
     SetWindowPos(child, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   const HGDIOBJ shown = font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT);
-  for (HWND w : {text_, cancel_})
+  for (HWND w : {text_, countsText_, cancel_})
     SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(shown), TRUE);
   if (font_) DeleteObject(font_);
   font_ = font;
@@ -231,6 +243,11 @@ bool Win32ProgressDisplay::update(const std::string& file, std::uint64_t doneByt
   if (file != file_) {
     file_ = file;
     showFile();
+  }
+  std::string counts = byteCounts(doneBytes, total_);
+  if (counts != counts_) {
+    counts_ = std::move(counts);
+    SetWindowTextA(countsText_, counts_.c_str());
   }
   SendMessageA(bar_, PBM_SETPOS, static_cast<WPARAM>(kib(std::min(doneBytes, total_))), 0);
   if (!IsWindowVisible(window_) && GetTickCount64() - started_ >= 500) show();

@@ -7,13 +7,15 @@
 
 #include "controls/ProgressDisplay.h"
 
-// A small window with the file being copied, a progress bar and a "Cancel" button, shown once
-// the work has run for half a second. The work runs on the window thread and keeps the window
-// alive through update(); while it shows, the program's other windows take no input.
+// A small window with the file being copied, the bytes copied of the whole, a progress bar and a
+// "Cancel" button, shown once the work has run for half a second. The work runs on the window
+// thread and keeps the window alive through update(); while it shows, the program's other windows
+// take no input.
 //
 // It is laid out for its density from its texts measured in its fonts: wide enough for the title
-// beside the caption's button and for "Cancel" with padding, with margins of 7 dialog units; a
-// file name too long for its line is shortened in its middle.
+// beside the caption's button, for the widest byte counts the total allows and for "Cancel" with
+// padding, with margins of 7 dialog units; a file name too long for its line is shortened in its
+// middle, so the window never changes size while it shows.
 class Win32ProgressDisplay : public ProgressDisplay {
 public:
   explicit Win32ProgressDisplay(HINSTANCE instance = GetModuleHandleA(nullptr));
@@ -35,7 +37,7 @@ private:
   // Where the children go at a density, in client coordinates.
   struct Geometry {
     SIZE client;
-    RECT text, bar, cancel;
+    RECT text, counts, bar, cancel;
   };
 
   static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
@@ -48,12 +50,14 @@ private:
   HINSTANCE instance_;
   HWND window_ = nullptr;
   HWND text_ = nullptr;
+  HWND countsText_ = nullptr;
   HWND bar_ = nullptr;
   HWND cancel_ = nullptr;
   HWND owner_ = nullptr;
   HFONT font_ = nullptr;  // made for a density other than the system's
   unsigned dpi_ = 96;
   std::string file_;
+  std::string counts_;  // as shown
   std::vector<HWND> disabled_;
   ULONGLONG started_ = 0;
   std::uint64_t total_ = 0;

@@ -15,6 +15,7 @@
 #include "Locations.h"
 #include "QtProgram.h"
 #include "SlowFileSystem.h"
+#include "controls/ByteCounts.h"
 #include "qt/QtProgressDisplay.h"
 
 namespace {

@@ -5,9 +5,12 @@
 // the density, never written down for one of them. A window moved to a screen of another density
 // is told so by WM_DPICHANGED, which the tests send themselves: Wine gives every screen the
 // same density.
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CaseNames.h"
@@ -418,11 +421,17 @@ INSTANTIATE_TEST_SUITE_P(Win32BackendDpi, Win32BackendDpiChange, ::testing::Valu
 
 // The progress window: every text measured in its control's font fits the control, the controls
 // keep margins of 7 dialog units inside the client area and stay apart, the caption has room for
-// the title beside its close button, and the window fits on the screen.
+// the title beside its close button, and the window fits on the screen. The byte counts under the
+// file's name follow the copy, in the same words as the Qt build's, and the window keeps its size
+// while they grow to the widest the total allows.
+constexpr std::uint64_t KiB = 1024, MiB = 1024 * KiB, GiB = 1024 * MiB, TiB = 1024 * GiB;
+
 struct ProgressTexts {
   const char* what;
   std::string title;
   std::string file;
+  std::uint64_t total;
+  std::vector<std::pair<std::uint64_t, std::string>> counts;  // bytes done, and the line shown
 };
 
 void PrintTo(const ProgressTexts& c, std::ostream* os) { *os << c.what; }
@@ -430,12 +439,30 @@ void PrintTo(const ProgressTexts& c, std::ostream* os) { *os << c.what; }
 const std::string kLongestFileName = "Recovered " + std::string(231, 'W') + " copy 2.itl";  // 255
 
 const ProgressTexts kProgressTexts[] = {
-    {"switch", "Making library active", "iTunes Library.itl"},
-    {"filling with the longest database file", "Filling new library", "iTunes Library Genius.itdb"},
-    {"switch with a long carried file", "Making library active",
+    {"switch",
+     "Making library active",
+     "iTunes Library.itl",
+     24 * KiB,
+     {{0, "0 bytes of 24.0 KB"}, {1023, "1023 bytes of 24.0 KB"}, {24 * KiB, "24.0 KB of 24.0 KB"}}},
+    {"filling with the longest database file",
+     "Filling new library",
+     "iTunes Library Genius.itdb",
+     1023 * MiB + 1000 * KiB,
+     {{MiB - 1, "1024.0 KB of 1024.0 MB"}, {999 * MiB, "999.0 MB of 1024.0 MB"}}},
+    {"switch of terabytes with a long carried file",
+     "Making library active",
      "Live at the Royal Albert Hall (Deluxe Edition, Remastered 2011) - Disc 2 of 3 - Artwork and "
-     "Notes.pdf"},
-    {"filling with the longest file name", "Filling new library", kLongestFileName},
+     "Notes.pdf",
+     4000 * GiB,
+     {{1023, "1023 bytes of 3.9 TB"},
+      {GiB - 1, "1024.0 MB of 3.9 TB"},
+      {TiB - 1, "1024.0 GB of 3.9 TB"},
+      {4000 * GiB, "3.9 TB of 3.9 TB"}}},
+    {"filling with the longest file name",
+     "Filling new library",
+     kLongestFileName,
+     TiB - 1,
+     {{MiB - 1, "1024.0 KB of 1024.0 GB"}, {GiB - 1, "1024.0 MB of 1024.0 GB"}}},
 };
 
 std::string textOf(HWND w) {
@@ -474,12 +501,21 @@ RECT childPlace(HWND child) {
   return r;
 }
 
-void expectProgressFits(HWND w, int at, const std::string& file) {
+// The window's two lines of text: the file being copied and the byte counts under it.
+std::pair<HWND, HWND> progressLines(HWND w) {
+  HWND first = FindWindowExA(w, nullptr, "STATIC", nullptr);
+  HWND second = first ? FindWindowExA(w, first, "STATIC", nullptr) : nullptr;
+  if (second && textOf(second).rfind("Copying ", 0) == 0) std::swap(first, second);
+  return {first, second};
+}
+
+void expectProgressFits(HWND w, int at, const std::string& file, const std::string& counts) {
   SCOPED_TRACE(std::to_string(at) + " dpi");
-  HWND text = FindWindowExA(w, nullptr, "STATIC", nullptr);
+  const auto [text, countsLine] = progressLines(w);
   HWND bar = FindWindowExA(w, nullptr, "msctls_progress32", nullptr);
   HWND cancel = FindWindowExA(w, nullptr, "BUTTON", "Cancel");
   ASSERT_TRUE(text && bar && cancel);
+  ASSERT_NE(countsLine, nullptr) << "no line for the byte counts";
   RECT client;
   GetClientRect(w, &client);
 
@@ -523,6 +559,15 @@ void expectProgressFits(HWND w, int at, const std::string& file) {
     EXPECT_GE(name.size(), 24u) << "shortened more than needed: " << name;
   }
 
+  // "<done> of <total>", whole in its control.
+  const std::string shownCounts = textOf(countsLine);
+  EXPECT_EQ(shownCounts, counts);
+  RECT countsRoom;
+  GetClientRect(countsLine, &countsRoom);
+  const SIZE countsSize = textSize(countsLine, shownCounts);
+  EXPECT_LE(countsSize.cx, countsRoom.right) << shownCounts;
+  EXPECT_LE(countsSize.cy, countsRoom.bottom) << shownCounts;
+
   // "Cancel" with at least an average character of room on each side, and room above and below.
   RECT button;
   GetClientRect(cancel, &button);
@@ -532,15 +577,15 @@ void expectProgressFits(HWND w, int at, const std::string& file) {
 
   // Inside the margins, apart from each other, and the window on the screen.
   const std::pair<const char*, HWND> children[] = {
-      {"text", text}, {"bar", bar}, {"Cancel", cancel}};
+      {"text", text}, {"counts", countsLine}, {"bar", bar}, {"Cancel", cancel}};
   for (const auto& [what, child] : children) {
     const RECT r = childPlace(child);
     RECT both;
     EXPECT_TRUE(IntersectRect(&both, &r, &inside) && EqualRect(&both, &r))
         << what << " at " << show(r) << " outside " << show(inside);
   }
-  for (size_t i = 0; i < 3; ++i)
-    for (size_t j = i + 1; j < 3; ++j) {
+  for (size_t i = 0; i < std::size(children); ++i)
+    for (size_t j = i + 1; j < std::size(children); ++j) {
       const RECT a = childPlace(children[i].second), b = childPlace(children[j].second);
       RECT both;
       EXPECT_FALSE(IntersectRect(&both, &a, &b))
@@ -558,10 +603,19 @@ class Win32BackendDpiProgress : public Win32BackendDpi,
 TEST_P(Win32BackendDpiProgress, EveryTextFitsWithMarginsOfSevenDialogUnits) {
   const ProgressTexts& c = GetParam();
   Win32ProgressDisplay progress;
-  progress.begin(c.title, 3 * 1024ull * 1024 * 1024 * 1024);
+  progress.begin(c.title, c.total);
   ASSERT_NE(progress.window(), nullptr);
-  EXPECT_TRUE(progress.update(c.file, 1024));
-  expectProgressFits(progress.window(), dpi, c.file);
+  RECT first{};
+  for (const auto& [done, counts] : c.counts) {
+    SCOPED_TRACE(counts);
+    EXPECT_TRUE(progress.update(c.file, done));
+    expectProgressFits(progress.window(), dpi, c.file, counts);
+    // One size while the counts grow: the window never jumps.
+    RECT now;
+    GetWindowRect(progress.window(), &now);
+    if (IsRectEmpty(&first)) first = now;
+    EXPECT_TRUE(EqualRect(&now, &first)) << show(now) << " instead of " << show(first);
+  }
   progress.end();
 }
 
@@ -577,7 +631,7 @@ TEST_F(Win32BackendDpi, TheProgressWindowIsLaidOutAgainForAnotherDensity) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(progress.dpi(), static_cast<unsigned>(dpi));
   progress.update(kLongestFileName, 1024);
-  expectProgressFits(w, dpi, kLongestFileName);
+  expectProgressFits(w, dpi, kLongestFileName, "1.0 KB of 1.0 MB");
   const LONG font = fontHeight(FindWindowExA(w, nullptr, "BUTTON", "Cancel"));
 
   const int other = dpi == 96 ? 192 : 96;
@@ -604,12 +658,12 @@ TEST_F(Win32BackendDpi, TheProgressWindowIsLaidOutAgainForAnotherDensity) {
   // those above and left of the text.
   RECT client;
   GetClientRect(w, &client);
-  const RECT text = placeOf(FindWindowExA(w, nullptr, "STATIC", nullptr));
+  const RECT text = placeOf(progressLines(w).first);
   const RECT cancel = placeOf(FindWindowExA(w, nullptr, "BUTTON", "Cancel"));
   EXPECT_EQ(client.bottom - cancel.bottom, text.top);
   EXPECT_EQ(client.right - cancel.right, text.left);
   EXPECT_EQ(fontHeight(FindWindowExA(w, nullptr, "BUTTON", "Cancel")), MulDiv(font, other, dpi));
-  expectProgressFits(w, other, kLongestFileName);
+  expectProgressFits(w, other, kLongestFileName, "1.0 KB of 1.0 MB");
   progress.end();
 }
 
