@@ -24,7 +24,7 @@ int unitOf(std::uint64_t bytes) {
 
 std::string readableSize(std::uint64_t bytes) {
   const int unit = unitOf(bytes);
-  if (unit < 0) return std::to_string(bytes) + " bytes";
+  if (unit < 0) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
   double value = static_cast<double>(bytes) / 1024.0;
   for (int u = 0; u < unit; ++u) value /= 1024.0;
   char text[32];
@@ -45,6 +45,7 @@ std::vector<std::string> widestByteCounts(std::uint64_t total) {
   if (unit >= 0) texts.push_back("1023 bytes of " + whole);
   for (int u = 0; u < unit; ++u)
     texts.push_back(std::string("1024.0 ") + kUnits[u] + " of " + whole);
-  texts.push_back(whole + " of " + whole);
+  // In bytes the done part is plural even where the total is "1 byte".
+  texts.push_back(unit < 0 ? std::to_string(total) + " bytes of " + whole : whole + " of " + whole);
   return texts;
 }

@@ -25,6 +25,7 @@ void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.what; }
 // Each unit's first size and the last sizes before the next, where rounding reaches 1024.0.
 const SizeCase kSizes[] = {
     {"nothing", 0, "0 bytes"},
+    {"one byte", 1, "1 byte"},
     {"the most bytes", 1023, "1023 bytes"},
     {"one kilobyte", KiB, "1.0 KB"},
     {"a kilobyte and a half", KiB + 512, "1.5 KB"},
