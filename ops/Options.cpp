@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include <stdexcept>
+
 #include "Locations.h"
 #include "controls/TCheckBox.h"
 
@@ -12,10 +14,18 @@ std::string helpFilePath(const std::string& executablePath) {
   return Locations::inFolder(Locations::folderOf(executablePath), Locations::kHelpFileName);
 }
 
-void ShowHelp(ShellOpener& shell, std::uintptr_t owner, const std::string& executablePath) {
-  shell.open(owner, "open", helpFilePath(executablePath), {}, {}, kSwShowMaximized);
+void ShowHelp(ShellOpener& shell, std::uintptr_t owner, const std::string& executablePath,
+              fs::FileSystem& files) {
+  const std::string help = helpFilePath(executablePath);
+  if (const std::string why = shell.open(owner, "open", help, {}, {}, kSwShowMaximized);
+      !why.empty())
+    throw std::runtime_error("Molvane could not open its help file \"" + files.shownPath(help) +
+                             "\": " + why);
 }
 
 void ZarnetHyperLink(ShellOpener& shell, std::uintptr_t owner) {
-  shell.open(owner, "open", kMakerWebAddress, {}, {}, kSwShow);
+  if (const std::string why = shell.open(owner, "open", kMakerWebAddress, {}, {}, kSwShow);
+      !why.empty())
+    throw std::runtime_error("Molvane could not open its web site \"" +
+                             std::string(kMakerWebAddress) + "\": " + why);
 }

@@ -141,8 +141,8 @@ void TForm1::CreateNewLib(TObject*) {
 void TForm1::SettingsClick(TObject*) { ::SettingsClick(globals_, view()); }
 
 void TForm1::ShowHelp(TObject*) {
-  ::ShowHelp(services_.shell, Application().Backend().nativeHandle(*this),
-             services_.executablePath);
+  ::ShowHelp(services_.shell, Application().Backend().nativeHandle(*this), services_.executablePath,
+             services_.files);
 }
 
 void TForm1::ZarnetHyperLink(TObject*) {

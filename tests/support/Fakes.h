@@ -24,7 +24,8 @@ public:
   bool answer = false;                    // true: Yes
 };
 
-// Records the shell calls instead of starting anything.
+// Records the shell calls instead of starting anything, and answers each with `failure` (empty:
+// opened).
 class RecordingShell : public ShellOpener {
 public:
   struct Call {
@@ -32,12 +33,14 @@ public:
     std::string operation, file, parameters, directory;
     int showCommand;
   };
-  void open(std::uintptr_t owner, const std::string& operation, const std::string& file,
-            const std::string& parameters, const std::string& directory,
-            int showCommand) override {
+  std::string open(std::uintptr_t owner, const std::string& operation, const std::string& file,
+                   const std::string& parameters, const std::string& directory,
+                   int showCommand) override {
     calls.push_back({owner, operation, file, parameters, directory, showCommand});
+    return failure;
   }
   std::vector<Call> calls;
+  std::string failure;
 };
 
 // Tells the time the test sets: by default 2026-12-12 15:04:05.

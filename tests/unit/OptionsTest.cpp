@@ -322,10 +322,43 @@ TEST(Options, PictureButtonsOpenTheirTargetsThroughTheShell) {
       EXPECT_EQ(call.showCommand, c.showCommand);
     }
   }
-  // There is no help file in this temporary program folder: the program shows nothing of its
-  // own and writes nothing.
+  // The shell took both on: the program shows nothing of its own and writes nothing.
   EXPECT_TRUE(h.reporter.messages.empty());
   EXPECT_TRUE(h.registry.writes.empty());
+}
+
+// When the shell cannot open a target, the failure box names the target, as the system writes
+// paths, and the shell's reason; nothing is written and the program goes on.
+TEST(Options, WhatTheShellCannotOpenIsToldWithItsReason) {
+  OptionsHome h;
+  h.settings(1, 0);
+  TForm1& f = h.start();
+  const struct {
+    const char* name;
+    TSpeedButton* button;
+    std::string reason;
+    std::string message;
+  } cases[] = {
+      {"help without its file", f.SpeedButton1, "No such file or directory",
+       "Molvane could not open its help file \"" +
+           toShownPath(h.programFolder() / "Molvane Help.chm") + "\": No such file or directory."},
+      {"web link without a browser", f.SpeedButton2,
+       "no program is registered to open this type of file",
+       std::string("Molvane could not open its web site \"") + kMakerWebAddress +
+           "\": no program is registered to open this type of file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.reporter.messages.clear();
+    h.shell.failure = c.reason;
+    c.button->userClick();
+    EXPECT_EQ(h.reporter.messages, std::vector<std::string>{c.message});
+  }
+  EXPECT_TRUE(h.registry.writes.empty());
+  h.shell.failure.clear();
+  h.reporter.messages.clear();
+  f.SpeedButton2->userClick();
+  EXPECT_TRUE(h.reporter.messages.empty()) << "the next click opens as usual";
 }
 
 // The maker has no site yet: the link must not lead to somebody's real one.

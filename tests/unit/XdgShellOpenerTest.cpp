@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -80,27 +80,64 @@ TEST_F(XdgShellOpenerTest, StartsDetachedWithoutWaitingOrLeavingAChild) {
   makeFakeXdgOpen(bin);
   XdgShellOpener shell("/nonexistent:" + bin.string());
 
-  shell.open(0, "print", "\\ignored.txt", "", "", 5);
-  shell.open(0, "open", "\\opt\\Molvane Help.chm", "", "", 3);
+  writeText(dir.path() / "Molvane Help.chm", "help");
+  const std::string help = toProgramPath(dir.path() / "Molvane Help.chm");
+  EXPECT_EQ(shell.open(0, "open", help, "", "", 3), "");
   // open() has returned while the fake still waits for this file: it did not wait.
   writeText(dir.path() / "go", "");
-  EXPECT_EQ(waitForLog(1), "after /opt/Molvane Help.chm\n");
+  const std::string opened = "after " + (dir.path() / "Molvane Help.chm").string() + "\n";
+  EXPECT_EQ(waitForLog(1), opened);
 
   // The middle process was reaped and xdg-open is not our child: nothing is left to wait for.
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
 
-  shell.open(0, "", "https://www.example.com/", "", "", 5);
-  EXPECT_EQ(waitForLog(2), "after /opt/Molvane Help.chm\nafter https://www.example.com/\n");
+  EXPECT_EQ(shell.open(0, "", "https://www.example.com/", "", "", 5), "");
+  EXPECT_EQ(waitForLog(2), opened + "after https://www.example.com/\n");
 }
 
-TEST_F(XdgShellOpenerTest, NothingHappensWithoutXdgOpen) {
-  XdgShellOpener shell((dir.path() / "empty").string());
-  shell.open(0, "open", "\\x.chm", "", "", 3);
-  errno = 0;
-  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
+// What keeps the shell from starting anything is answered in words, and nothing is left
+// running.
+TEST_F(XdgShellOpenerTest, WhatStopsTheOpeningIsAnswered) {
+  const stdfs::path good = dir.path() / "good";
+  makeFakeXdgOpen(good);
+  writeText(dir.path() / "go", "");
+  // An xdg-open the system cannot run: no interpreter line and no program format it knows.
+  const stdfs::path broken = dir.path() / "broken";
+  stdfs::create_directories(broken);
+  writeText(broken / "xdg-open", std::string("\x7f"
+                                             "ELF garbage",
+                                             12));
+  stdfs::permissions(broken / "xdg-open", stdfs::perms::owner_all);
+  writeText(dir.path() / "Molvane Help.chm", "help");
+  const std::string help = toProgramPath(dir.path() / "Molvane Help.chm");
+
+  const struct {
+    const char* name;
+    std::string searchPath, operation, file, answer;
+  } cases[] = {
+      {"no xdg-open", (dir.path() / "empty").string(), "open", help, XdgShellOpener::kNoXdgOpen},
+      {"a missing file", good.string(), "open", toProgramPath(dir.path() / "Missing.chm"),
+       std::strerror(ENOENT)},
+      {"an xdg-open that cannot run", broken.string(), "open", help, std::strerror(ENOEXEC)},
+      {"a verb xdg-open lacks", good.string(), "print", help,
+       "xdg-open cannot \"print\" anything, it only opens"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(XdgShellOpener(c.searchPath).open(0, c.operation, c.file, "", "", 3), c.answer);
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+  EXPECT_FALSE(stdfs::exists(dir.path() / "log")) << "nothing reached xdg-open";
+
+  // An existing file and a web address, which is no file, are handed over.
+  EXPECT_EQ(XdgShellOpener(good.string()).open(0, "open", help, "", "", 3), "");
+  EXPECT_EQ(XdgShellOpener(good.string()).open(0, "", "https://www.example.com/", "", "", 5), "");
+  EXPECT_EQ(waitForLog(2), "after " + (dir.path() / "Molvane Help.chm").string() +
+                               "\nafter https://www.example.com/\n");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The shell's "open" through ShellExecuteA: what the program passes reaches the started program.
 #include <gtest/gtest.h>
+#include <shellapi.h>
+#include <windows.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "TempDir.h"
@@ -39,8 +42,9 @@ std::string firstLine(std::string text) {
 TEST(Win32ShellOpener, PassesTheParametersAndTheFolderToTheOpenedProgram) {
   TempDir dir;
   Win32ShellOpener shell;
-  shell.open(0, "open", "cmd.exe", "/c echo opened %CD%> marker.txt", dir.programPath(),
-             SW_HIDE);
+  EXPECT_EQ(shell.open(0, "open", "cmd.exe", "/c echo opened %CD%> marker.txt", dir.programPath(),
+                       SW_HIDE),
+            "");
   // The marker lands in the folder given, which was the program's current folder.
   EXPECT_EQ(firstLine(awaitLine(dir.path() / "marker.txt")), "opened " + dir.programPath());
 }
@@ -49,8 +53,31 @@ TEST(Win32ShellOpener, OpensADocumentByItsTypeWithoutParametersOrFolder) {
   TempDir dir;
   writeText(dir.path() / "document.bat", "@echo off\r\necho document opened> \"%~dp0ran.txt\"\r\n");
   Win32ShellOpener shell;
-  shell.open(0, "open", dir.programPath() + "\\document.bat", "", "", SW_HIDE);
+  EXPECT_EQ(shell.open(0, "open", dir.programPath() + "\\document.bat", "", "", SW_HIDE), "");
   EXPECT_EQ(firstLine(awaitLine(dir.path() / "ran.txt")), "document opened");
+}
+
+// A help file that is not there: the shell's answer comes back in the system's words.
+TEST(Win32ShellOpener, AMissingFileIsAnsweredInWords) {
+  TempDir dir;
+  Win32ShellOpener shell;
+  EXPECT_EQ(
+      shell.open(0, "open", dir.programPath() + "\\Molvane Help.chm", "", "", SW_SHOWMAXIMIZED),
+      Win32ShellOpener::reasonFor(ERROR_FILE_NOT_FOUND));
+}
+
+// The shell's own answers, which are no system error codes, each have words of their own.
+TEST(Win32ShellOpener, EveryShellAnswerHasWords) {
+  for (std::intptr_t code : std::initializer_list<std::intptr_t>{
+           0, SE_ERR_FNF, SE_ERR_PNF, SE_ERR_ACCESSDENIED, SE_ERR_OOM, ERROR_BAD_FORMAT,
+           SE_ERR_SHARE, SE_ERR_ASSOCINCOMPLETE, SE_ERR_DDETIMEOUT, SE_ERR_DDEFAIL, SE_ERR_DDEBUSY,
+           SE_ERR_NOASSOC, SE_ERR_DLLNOTFOUND}) {
+    SCOPED_TRACE(code);
+    const std::string reason = Win32ShellOpener::reasonFor(code);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find("the shell answered"), std::string::npos) << reason;
+    EXPECT_NE(reason.back(), '.') << "the message adds its own full stop";
+  }
 }
 
 }  // namespace
