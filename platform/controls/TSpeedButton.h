@@ -9,6 +9,8 @@ public:
 
   TNotifyEvent OnClick;
   std::string Glyph() const { return Definition().prop("glyph"); }
+  // What the button does, in a few words: its tooltip, and its name for a screen reader.
+  std::string Hint() const { return Definition().prop("hint"); }
 
   void userClick();
 };

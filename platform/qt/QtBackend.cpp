@@ -321,6 +321,9 @@ void QtBackend::build(TForm& form, TControl& control, QWidget* parent) {
     auto* button = new SpeedButtonWidget(b.Glyph(), parent);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
+    // The picture says nothing to a screen reader: the hint names the button.
+    button->setToolTip(text(b.Hint()));
+    button->setAccessibleName(text(b.Hint()));
     connect(button, &QToolButton::clicked, this, [&b] { b.userClick(); });
     w = button;
   } else if (kind == "TImage") {

@@ -42,6 +42,7 @@ struct Win32Backend::FormPeer {
   HWND window = nullptr;
   bool placed = false;
   unsigned dpi = 96;  // what the window is laid out for
+  HWND tooltips = nullptr;  // the picture buttons' hints, made with the first one
 };
 
 // One drawing of a picture, as a bitmap for the screen.
@@ -200,7 +201,9 @@ private:
 }  // namespace
 
 Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance), face_(CreateSolidBrush(kFace)) {
-  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+  // The standard controls, and the tooltips of the picture buttons.
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
   InitCommonControlsEx(&controls);
   WNDCLASSEXA cls{};
   if (!GetClassInfoExA(instance_, kFormClass, &cls)) {
@@ -485,7 +488,8 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
   } else if (kind == "TSpeedButton") {
     cls = "BUTTON";
     style |= BS_OWNERDRAW;
-    text.clear();
+    // An owner-drawn button shows no text; its text is its name for a screen reader.
+    text = static_cast<TSpeedButton&>(control).Hint();
     peer.picture = static_cast<TSpeedButton&>(control).Glyph();
     subclass = true;
   } else if (kind == "TImage") {
@@ -538,8 +542,28 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
       byWindow_[radio] = &peer;
     }
   }
+  if (kind == "TSpeedButton") addTooltip(fp, peer.window, text);
   peers_[&control] = std::move(owned);
   sync(control);
+}
+
+void Win32Backend::addTooltip(FormPeer& fp, HWND tool, const std::string& hint) {
+  if (hint.empty()) return;
+  if (!fp.tooltips) {
+    fp.tooltips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                  WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, fp.window, nullptr,
+                                  instance_, nullptr);
+    if (!fp.tooltips) return;
+  }
+  TOOLINFOA info{};
+  info.cbSize = sizeof info;
+  // The tooltip watches the button's own mouse messages.
+  info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  info.hwnd = fp.window;
+  info.uId = reinterpret_cast<UINT_PTR>(tool);
+  info.lpszText = const_cast<char*>(hint.c_str());
+  SendMessageA(fp.tooltips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 void Win32Backend::sync(TControl& control) {

@@ -84,6 +84,8 @@ private:
   struct Picture;
 
   void build(FormPeer& form, TControl& control, HWND parent);
+  // Shows the hint beside a control while the pointer rests on it.
+  void addTooltip(FormPeer& form, HWND tool, const std::string& hint);
   void sync(TControl& control);
   void place(Peer& peer);
   void layOut(FormPeer& form);

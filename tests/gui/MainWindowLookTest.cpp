@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -171,4 +172,23 @@ TEST_F(MainWindowLook, TabWalksTheControlsInOrder) {
   }
   EXPECT_EQ(walked, (std::vector<std::string>{"Button1", "CheckListBox1", "LibGroup", "Button2",
                                               "CheckBox1", "CheckBox2", "Button1"}));
+}
+
+// The picture buttons say what they do: a tooltip, and the same words as their name for a screen
+// reader. They stay out of the tab order.
+TEST_F(MainWindowLook, PictureButtonsAreNamedAndHinted) {
+  TForm1& f = program.form1();
+  const struct {
+    const TControl* button;
+    QString hint;
+  } cases[] = {{f.SpeedButton1, "Help"}, {f.SpeedButton2, "Molvane on the web"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button->Name());
+    QWidget* w = program.widget(c.button);
+    EXPECT_EQ(w->toolTip(), c.hint);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), c.hint);
+    EXPECT_EQ(w->focusPolicy(), Qt::NoFocus);
+  }
 }

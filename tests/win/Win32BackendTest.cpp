@@ -3,7 +3,13 @@
 // the picture buttons, cursors and the windows' life.
 #include "Win32BackendFixture.h"
 
+#include <commctrl.h>
+#undef VK_RETURN
+#undef VK_ESCAPE
+#undef VK_SPACE
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -343,6 +349,45 @@ TEST_F(Win32BackendTest, PictureButtonsClickWithoutTakingTheFocus) {
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(GetFocus(), hwnd("Button1"));
   EXPECT_FALSE(GetWindowLongPtrA(button, GWL_STYLE) & WS_TABSTOP);
+}
+
+// The picture buttons draw no text: their window text is their name for a screen reader, and a
+// tooltip of the main window shows the same words; neither is a tab stop.
+TEST_F(Win32BackendTest, PictureButtonsAreNamedAndHinted) {
+  std::pair<HWND, HWND> search{window(main), nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM found) -> BOOL {
+        char cls[64] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        auto& result = *reinterpret_cast<std::pair<HWND, HWND>*>(found);
+        if (lstrcmpiA(cls, TOOLTIPS_CLASSA) == 0 && GetWindow(w, GW_OWNER) == result.first) {
+          result.second = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  HWND tooltips = search.second;
+  ASSERT_NE(tooltips, nullptr) << "the main window has tooltips";
+  const struct {
+    const char* name;
+    const char* hint;
+  } cases[] = {{"SpeedButton1", "Help"}, {"SpeedButton2", "Molvane on the web"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND button = hwnd(c.name);
+    EXPECT_EQ(windowText(button), c.hint);
+    char shown[80] = {};
+    TOOLINFOA info{};
+    info.cbSize = sizeof info;
+    info.hwnd = window(main);
+    info.uId = reinterpret_cast<UINT_PTR>(button);
+    info.lpszText = shown;
+    SendMessageA(tooltips, TTM_GETTEXTA, sizeof shown, reinterpret_cast<LPARAM>(&info));
+    EXPECT_STREQ(shown, c.hint);
+    EXPECT_FALSE(GetWindowLongPtrA(button, GWL_STYLE) & WS_TABSTOP);
+  }
 }
 
 TEST_F(Win32BackendTest, TheHandShowsOverTheButtonsOnly) {
