@@ -26,6 +26,7 @@
 #include <map>
 
 #include "EmbeddedResources.h"
+#include "controls/TApplication.h"
 #include "controls/TButton.h"
 #include "controls/TCheckBox.h"
 #include "controls/TCheckListBox.h"
@@ -126,10 +127,15 @@ private:
   std::string picture_;
 };
 
-// The top-level window of a form: its close box asks the form, which decides.
+// The top-level window of a form: its close box asks the form, which decides. A window with an
+// owner stays above it: X11 window managers keep only a dialog above the window it is transient
+// for, so it is one, with the minimise and maximise boxes of the Windows frame.
 class FormWindow : public QWidget {
 public:
-  explicit FormWindow(TForm& form) : form_(form) {}
+  FormWindow(TForm& form, QWidget* owner)
+      : QWidget(owner, owner ? Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
+                             : Qt::Window),
+        form_(form) {}
 
 protected:
   void closeEvent(QCloseEvent* event) override {
@@ -184,6 +190,23 @@ TShiftState shiftState(Qt::KeyboardModifiers m) {
   return s;
 }
 
+// A push button: Enter presses it while it has the focus, as the space bar does, as Windows'
+// buttons do. Escape does nothing.
+class PushButtonWidget : public QPushButton {
+public:
+  using QPushButton::QPushButton;
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->isAutoRepeat()) {
+      e->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(e);
+  }
+};
+
 // The edit box: its key-down handler runs before the key does its editing.
 class EditWidget : public QLineEdit {
 public:
@@ -209,6 +232,13 @@ private:
 
 
 }  // namespace
+
+QSize QtBackend::clientSizeOf(const Layout& layout) {
+  if (layout.clientWidth) return {layout.clientWidth, layout.clientHeight};
+  // Windows' sizeable frame at 96 dpi: a 4-pixel border all round and a 19-pixel caption.
+  constexpr int kBorder = 4, kCaption = 19;
+  return {layout.outerWidth - 2 * kBorder, layout.outerHeight - 2 * kBorder - kCaption};
+}
 
 QtBackend::QtBackend() {
   QApplication::setStyle(QStyleFactory::create("Fusion"));
@@ -255,7 +285,10 @@ TControl* QtBackend::controlOf(const QWidget* widget) const {
 }
 
 void QtBackend::formCreated(TForm& form) {
-  auto* window = new FormWindow(form);
+  // Every window but the main one belongs to it, as on Windows.
+  QWidget* owner = nullptr;
+  if (TForm* main = form.Application().MainForm(); main && main != &form) owner = widgetOf(*main);
+  auto* window = new FormWindow(form, owner);
   windows_.push_back(window);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   widgets_[&form] = window;
@@ -268,7 +301,9 @@ void QtBackend::formCreated(TForm& form) {
     else
       window->resize(layout.clientWidth, layout.clientHeight);
   } else {
-    window->resize(layout.outerWidth, layout.outerHeight);
+    // The window manager draws its own frame around the client area, whatever its size: the
+    // client area is the one the Win32 build has inside the frame.
+    window->resize(clientSizeOf(layout));
   }
   for (const auto& control : form.Controls()) {
     QWidget* parent = control->Parent() == &form ? window : widgetOf(*control->Parent());
@@ -311,7 +346,7 @@ void QtBackend::build(TForm& form, TControl& control, QWidget* parent) {
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     w = label;
   } else if (kind == "TButton") {
-    auto* button = new QPushButton(parent);
+    auto* button = new PushButtonWidget(parent);
     button->setAutoDefault(false);
     auto& b = static_cast<TButton&>(control);
     connect(button, &QPushButton::clicked, this, [&b] { b.userClick(); });
@@ -497,13 +532,6 @@ void QtBackend::showForm(TForm& form) {
   if (!placed_.count(&form)) {
     placed_.insert(&form);
     const Layout& layout = form.WindowLayout();
-    if (layout.outerWidth) {
-      // The layout gives the size with the frame; take off whatever frame the system draws.
-      const QRect frame = w->frameGeometry();
-      const QRect client = w->geometry();
-      w->resize(layout.outerWidth - (frame.width() - client.width()),
-                layout.outerHeight - (frame.height() - client.height()));
-    }
     if (layout.prop("position") == "desktopcenter") {
       const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
       const QRect frame = w->frameGeometry();

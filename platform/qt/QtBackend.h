@@ -10,6 +10,7 @@
 #include "controls/ControlBackend.h"
 
 class QFont;
+struct Layout;
 struct LayoutFont;
 
 // Draws the toolkit-neutral controls with Qt Widgets. Every widget is placed at the layout's
@@ -40,6 +41,9 @@ public:
   // The font a layout font resolves to on this system: its face when installed, else the
   // first installed fallback, at the layout's pixel height.
   static QFont resolveFont(const LayoutFont& font);
+  // The client area of a window of this layout: the layout's own, or, for a layout that gives
+  // the size with the frame, what Windows' sizeable frame at 96 dpi leaves inside it.
+  static QSize clientSizeOf(const Layout& layout);
 
 private:
   void build(TForm& form, TControl& control, QWidget* parent);

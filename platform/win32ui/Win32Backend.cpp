@@ -697,6 +697,14 @@ std::uintptr_t Win32Backend::nativeHandle(const TForm& form) {
 }
 
 void Win32Backend::dispatch(MSG& message) {
+  // Enter on a focused push button presses it, as in a dialog box, where the focused button is
+  // the default one. These windows are no dialog boxes, so the navigation below would not.
+  if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+    if (Peer* peer = peerOf(message.hwnd); peer && peer->control->Kind() == "TButton") {
+      static_cast<TButton&>(*peer->control).userClick();
+      return;
+    }
+  }
   if (message.hwnd) {
     HWND root = GetAncestor(message.hwnd, GA_ROOT);
     for (const auto& [form, fp] : forms_)
@@ -741,9 +749,11 @@ LRESULT Win32Backend::formMessage(FormPeer& fp, HWND window, UINT message, WPARA
       return 1;
     }
     case WM_COMMAND:
-      // Enter and Escape reach the window as IDOK and IDCANCEL, from no control: the window has
-      // no default or cancel button, so they do nothing.
-      if (lParam) command(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+      // Enter and Escape reach the window as IDOK and IDCANCEL: the window has no default or
+      // cancel button, so they do nothing, whichever control the navigation names (Wine names
+      // the focused one, which a click code would toggle or select).
+      if (lParam && LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL)
+        command(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
       return 0;
     case WM_DRAWITEM:
       drawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));

@@ -32,6 +32,11 @@ TEST_F(Win32BackendTest, TheDialogHasItsOuterSizeAndASizeableFrameOwnedByTheMain
   GetWindowRect(window(dialog), &outer);
   EXPECT_EQ(outer.right - outer.left, 303);
   EXPECT_EQ(outer.bottom - outer.top, 69);
+  // What the frame leaves inside, the size the Qt build gives its client area.
+  RECT client;
+  GetClientRect(window(dialog), &client);
+  EXPECT_EQ(client.right, 295);
+  EXPECT_EQ(client.bottom, 42);
   EXPECT_TRUE(GetWindowLongPtrA(window(dialog), GWL_STYLE) & WS_THICKFRAME);
   EXPECT_EQ(GetWindow(window(dialog), GW_OWNER), window(main));
   EXPECT_FALSE(IsWindowVisible(window(dialog))) << "created hidden";
@@ -273,6 +278,54 @@ TEST_F(Win32BackendTest, EnterAndEscapeInTheEditReachTheHandlerAndEditNothing) {
   EXPECT_EQ(keys, (std::vector<std::uint16_t>{VK_RETURN, VK_ESCAPE}));
   EXPECT_EQ(windowText(edit), "Party");
   EXPECT_TRUE(IsWindowVisible(window(dialog))) << "Escape does not close the dialog";
+}
+
+// Through the message loop's keyboard navigation: Enter presses a focused push button in either
+// window, as in a dialog box; Escape presses nothing; Enter neither toggles a check box nor
+// selects a radio button.
+TEST_F(Win32BackendTest, EnterPressesAFocusedPushButtonOnly) {
+  auto* group = main.Control<TRadioGroup>("LibGroup");
+  auto* overwrite = main.Control<TCheckBox>("CheckBox1");
+  std::vector<std::string> ran;
+  for (TForm* form : {&main, &dialog})
+    for (const auto& c : form->Controls())
+      if (auto* button = dynamic_cast<TButton*>(c.get()))
+        button->OnClick = [&ran, form, button](TObject*) {
+          ran.push_back(form->Name() + "." + button->Name());
+        };
+  overwrite->OnClick = [&ran](TObject*) { ran.push_back("CheckBox1"); };
+  group->OnClick = [&ran](TObject*) { ran.push_back("LibGroup"); };
+  const bool ticked = overwrite->Checked();
+
+  const struct {
+    const char* name;
+    TForm* form;
+    HWND target;
+    WPARAM key;
+    std::vector<std::string> ran;
+  } cases[] = {
+      {"Enter on Add library", &main, hwnd("Button1"), VK_RETURN, {"Form1.Button1"}},
+      {"Escape on Add library", &main, hwnd("Button1"), VK_ESCAPE, {}},
+      {"Enter on Make library active", &main, hwnd("Button2"), VK_RETURN, {"Form1.Button2"}},
+      {"Enter on Cancel", &dialog, dialogHwnd("Button1"), VK_RETURN, {"Form2.Button1"}},
+      {"Escape on Cancel", &dialog, dialogHwnd("Button1"), VK_ESCAPE, {}},
+      {"Enter on a check box", &main, hwnd("CheckBox1"), VK_RETURN, {}},
+      {"Enter on a radio button", &main, backend.radioButton(*group, 0), VK_RETURN, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ran.clear();
+    backend.showForm(*c.form);
+    SetFocus(c.target);
+    MSG down{c.target, WM_KEYDOWN, c.key, 1, 0, {0, 0}};
+    backend.dispatch(down);
+    MSG up{c.target, WM_KEYUP, c.key, 0xC0000001, 0, {0, 0}};
+    backend.dispatch(up);
+    pump();
+    EXPECT_EQ(ran, c.ran);
+  }
+  EXPECT_EQ(overwrite->Checked(), ticked);
+  EXPECT_EQ(group->ItemIndex(), -1);
 }
 
 TEST_F(Win32BackendTest, TheHandlerSeesAKeyBeforeTheBoxEditsWithIt) {
