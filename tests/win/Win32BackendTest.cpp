@@ -299,24 +299,25 @@ TEST_F(Win32BackendTest, EnterPressesAFocusedPushButtonOnly) {
 
   const struct {
     const char* name;
-    TForm* form;
     HWND target;
     WPARAM key;
     std::vector<std::string> ran;
   } cases[] = {
-      {"Enter on Add library", &main, hwnd("Button1"), VK_RETURN, {"Form1.Button1"}},
-      {"Escape on Add library", &main, hwnd("Button1"), VK_ESCAPE, {}},
-      {"Enter on Make library active", &main, hwnd("Button2"), VK_RETURN, {"Form1.Button2"}},
-      {"Enter on Cancel", &dialog, dialogHwnd("Button1"), VK_RETURN, {"Form2.Button1"}},
-      {"Escape on Cancel", &dialog, dialogHwnd("Button1"), VK_ESCAPE, {}},
-      {"Enter on a check box", &main, hwnd("CheckBox1"), VK_RETURN, {}},
-      {"Enter on a radio button", &main, backend.radioButton(*group, 0), VK_RETURN, {}},
+      {"Enter on Add library", hwnd("Button1"), VK_RETURN, {"Form1.Button1"}},
+      {"Escape on Add library", hwnd("Button1"), VK_ESCAPE, {}},
+      {"Enter on Make library active", hwnd("Button2"), VK_RETURN, {"Form1.Button2"}},
+      {"Enter on Cancel", dialogHwnd("Button1"), VK_RETURN, {"Form2.Button1"}},
+      {"Escape on Cancel", dialogHwnd("Button1"), VK_ESCAPE, {}},
+      {"Enter on a check box", hwnd("CheckBox1"), VK_RETURN, {}},
+      {"Enter on a radio button", backend.radioButton(*group, 0), VK_RETURN, {}},
   };
+  backend.showForm(main);
+  backend.showForm(dialog);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ran.clear();
-    backend.showForm(*c.form);
     SetFocus(c.target);
+    ASSERT_EQ(GetFocus(), c.target);
     MSG down{c.target, WM_KEYDOWN, c.key, 1, 0, {0, 0}};
     backend.dispatch(down);
     MSG up{c.target, WM_KEYUP, c.key, 0xC0000001, 0, {0, 0}};
