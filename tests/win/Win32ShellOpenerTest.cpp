@@ -1,7 +1,10 @@
 // The shell's "open" through ShellExecuteA: what the program passes reaches the started program.
 #include <gtest/gtest.h>
-#include <shellapi.h>
+// shellapi.h needs windows.h before it.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <filesystem>
 #include <initializer_list>
