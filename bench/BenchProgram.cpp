@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -21,7 +22,9 @@ std::string searchPath() {
 }  // namespace
 
 BenchProgram::BenchProgram(const std::string& hiveFolder, const std::string& home)
-    : registry(hiveFolder, home),
+    : instance(home + "/molvane.lock", home + "/molvane.socket"),
+      claimed(instance.claim()),
+      registry(hiveFolder, home),
       shell(searchPath()),
       services{registry,
                files,
@@ -32,7 +35,9 @@ BenchProgram::BenchProgram(const std::string& hiveFolder, const std::string& hom
                &progress},
       reporter(kTitle),
       app(backend, reporter) {
+  if (!claimed) throw std::runtime_error("another copy runs over " + home);
   app.Title = kTitle;
+  instance.serve([this] { app.BringToFront(); });
   form1 = &app.CreateForm<TForm1>(services);
   form2 = &app.CreateForm<TForm2>(form1->globals(), form1->view(), services);
   form1->SetNameDialog(form2);

@@ -11,15 +11,19 @@
 #include "qt/QtBackend.h"
 #include "qt/QtProgressDisplay.h"
 #include "qt/QtReporter.h"
+#include "qt/QtSingleInstance.h"
 #include "registry/FileHiveRegistry.h"
 
 // The program as its entry (program/Molvane.cpp) composes it, step for step, with the home and
-// hive folders given by the benchmark instead of read from the environment. Construct it after
-// the QApplication; app.Run() then shows the main window and runs the message loop.
+// hive folders given by the benchmark instead of read from the environment, and the claim of the
+// one running copy in the home folder. Construct it after the QApplication; app.Run() then shows
+// the main window and runs the message loop.
 class BenchProgram {
 public:
   BenchProgram(const std::string& hiveFolder, const std::string& home);
 
+  QtSingleInstance instance;
+  bool claimed;
   FileHiveRegistry registry;
   PosixFileSystem files;
   XdgShellOpener shell;

@@ -7,6 +7,7 @@
 
 #include "Main.h"
 #include "NewLibName.h"
+#include "layout/Layout.h"
 #include "qt/QtBackend.h"
 #include "qt/QtProgressDisplay.h"
 #include "qt/QtReporter.h"
@@ -17,12 +18,14 @@
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
+#include "win32/Win32SingleInstance.h"
 #else
 #include "posix/PosixClock.h"
 #include "posix/PosixFileSystem.h"
 #include "posix/ProcProcessProbe.h"
 #include "posix/XdgUserDirs.h"
 #include "posix/XdgShellOpener.h"
+#include "qt/QtSingleInstance.h"
 #include "registry/FileHiveRegistry.h"
 #endif
 
@@ -45,6 +48,26 @@ std::string programPath(std::string path) {
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
+  const std::string title = "Molvane";
+
+  // Before anything else: a later start touches no folder and no setting.
+#if defined(_WIN32)
+  Win32SingleInstance instance("Local\\Zarnet.Molvane", "", windowLayout("Main").prop("caption"));
+#else
+  const std::string home = env("HOME");
+  const std::string config =
+      env("XDG_CONFIG_HOME").empty() ? home + "/.config" : env("XDG_CONFIG_HOME");
+  const std::string claimFolder =
+      env("XDG_RUNTIME_DIR").empty() ? config + "/molvane" : env("XDG_RUNTIME_DIR");
+  QtSingleInstance instance(claimFolder + "/molvane.lock", claimFolder + "/molvane.socket");
+#endif
+  try {
+    if (!instance.claim()) return 0;
+  } catch (const std::exception& e) {
+    QtBackend skin;
+    QtReporter(title).showFailure(failureBoxText(e.what()));
+    return 1;
+  }
 
 #if defined(_WIN32)
   Win32Registry registry;
@@ -53,9 +76,6 @@ int main(int argc, char** argv) {
   Win32ProcessProbe processes;
   Win32Clock clock;
 #else
-  const std::string home = env("HOME");
-  const std::string config =
-      env("XDG_CONFIG_HOME").empty() ? home + "/.config" : env("XDG_CONFIG_HOME");
   FileHiveRegistry registry(config + "/molvane/registry", home);
   PosixFileSystem files;
   XdgShellOpener shell(env("PATH"));
@@ -74,11 +94,11 @@ int main(int argc, char** argv) {
     services.systemMusicFolder = PosixFileSystem::programPath(desktopMusic);
 #endif
 
-  const std::string title = "Molvane";
   QtBackend backend;
   QtReporter reporter(title);
   TApplication app(backend, reporter);
   app.Title = title;
+  instance.serve([&app] { app.BringToFront(); });
   TForm1& form1 = app.CreateForm<TForm1>(services);
   TForm2& form2 = app.CreateForm<TForm2>(form1.globals(), form1.view(), services);
   form1.SetNameDialog(&form2);

@@ -7,12 +7,14 @@
 
 #include "Main.h"
 #include "NewLibName.h"
+#include "layout/Layout.h"
 #include "win32/Win32Clock.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32KnownFolders.h"
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
+#include "win32/Win32SingleInstance.h"
 #include "win32ui/Win32ProgressDisplay.h"
 #include "win32ui/Win32Reporter.h"
 
@@ -34,6 +36,17 @@ std::string executablePath() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  const std::string title = "Molvane";
+  // Before anything else: a later start touches no folder and no setting.
+  Win32SingleInstance instance("Local\\Zarnet.Molvane", Win32Backend::kFormClass,
+                               windowLayout("Main").prop("caption"));
+  try {
+    if (!instance.claim()) return 0;
+  } catch (const std::exception& e) {
+    Win32Reporter(title).showFailure(failureBoxText(e.what()));
+    return 1;
+  }
+
   Win32Registry registry;
   Win32FileSystem files;
   Win32ShellOpener shell;
@@ -43,11 +56,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Services services{registry, files, shell, clock, executablePath(), &processes, &progress};
   services.systemMusicFolder = Win32KnownFolders::music();
 
-  const std::string title = "Molvane";
   Win32Backend backend;
   Win32Reporter reporter(title);
   TApplication app(backend, reporter);
   app.Title = title;
+  instance.serve([&app] { app.BringToFront(); });
   try {
     TForm1& form1 = app.CreateForm<TForm1>(services);
     TForm2& form2 = app.CreateForm<TForm2>(form1.globals(), form1.view(), services);

@@ -23,6 +23,8 @@ public:
   // Show the form and bring it to the front, focusing form.ActiveControl().
   virtual void showForm(TForm& form) = 0;
   virtual void hideForm(TForm& form) = 0;
+  // Bring a shown form to the front with the keyboard focus, restored if minimised.
+  virtual void bringToFront(TForm& form) = 0;
   // The form's outer rectangle (frame included) on the desktop, and a move of it.
   virtual TRect outerRect(const TForm& form) = 0;
   virtual void moveForm(TForm& form, int left, int top) = 0;

@@ -31,6 +31,10 @@ void TApplication::userEvent(const std::function<void()>& handler) {
   }
 }
 
+void TApplication::BringToFront() {
+  if (TForm* main = MainForm(); main && main->Showing()) backend_.bringToFront(*main);
+}
+
 void TApplication::Run() {
   if (terminated_) return;
   if (TForm* main = MainForm()) main->Show();

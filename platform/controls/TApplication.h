@@ -42,6 +42,9 @@ public:
   // handler runs to its end before the next begins.
   void userEvent(const std::function<void()>& handler);
 
+  // Brings the main window, once shown, to the front, restored if minimised.
+  void BringToFront();
+
   // Shows the main window and runs the message loop until Terminate.
   void Run();
   void Terminate();

@@ -18,6 +18,8 @@ void HeadlessBackend::controlChanged(TControl&) { ++changes; }
 
 void HeadlessBackend::showForm(TForm& form) { ++timesShown[&form]; }
 
+void HeadlessBackend::bringToFront(TForm& form) { ++timesBroughtToFront[&form]; }
+
 void HeadlessBackend::hideForm(TForm&) {}
 
 TRect HeadlessBackend::outerRect(const TForm& form) { return rects_[&form]; }

@@ -14,6 +14,7 @@ public:
   void controlChanged(TControl& control) override;
   void showForm(TForm& form) override;
   void hideForm(TForm& form) override;
+  void bringToFront(TForm& form) override;
   TRect outerRect(const TForm& form) override;
   void moveForm(TForm& form, int left, int top) override;
   std::uintptr_t nativeHandle(const TForm& form) override;
@@ -23,6 +24,7 @@ public:
   // Counters for tests: how often state changed, how often a form came to the front.
   int changes = 0;
   std::map<const TForm*, int> timesShown;
+  std::map<const TForm*, int> timesBroughtToFront;
   bool quitRequested = false;
 
 private:

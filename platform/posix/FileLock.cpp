@@ -5,7 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-FileLock::FileLock(const std::string& path) {
+FileLock::FileLock(const std::string& path, Wait wait) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0 && (errno == EACCES || errno == EROFS)) {
     // A lock file we may not write can still be locked.
@@ -15,7 +15,8 @@ FileLock::FileLock(const std::string& path) {
     error_ = errno;
     return;
   }
-  while (::flock(fd, LOCK_EX) != 0) {
+  const int operation = wait == Wait::No ? LOCK_EX | LOCK_NB : LOCK_EX;
+  while (::flock(fd, operation) != 0) {
     if (errno == EINTR) continue;
     error_ = errno;
     ::close(fd);

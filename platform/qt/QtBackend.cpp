@@ -557,6 +557,19 @@ void QtBackend::hideForm(TForm& form) {
   if (QWidget* w = widgetOf(form)) w->hide();
 }
 
+void QtBackend::bringToFront(TForm& form) {
+  QWidget* w = widgetOf(form);
+  if (!w || !w->isVisible()) return;
+  if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+  w->raise();
+  w->activateWindow();
+  // A message box that is up stays above the window it belongs to.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w) {
+    modal->raise();
+    modal->activateWindow();
+  }
+}
+
 TRect QtBackend::outerRect(const TForm& form) {
   QWidget* w = widgetOf(form);
   if (!w) return {};

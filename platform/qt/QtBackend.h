@@ -27,6 +27,7 @@ public:
   void controlChanged(TControl& control) override;
   void showForm(TForm& form) override;
   void hideForm(TForm& form) override;
+  void bringToFront(TForm& form) override;
   TRect outerRect(const TForm& form) override;
   void moveForm(TForm& form, int left, int top) override;
   std::uintptr_t nativeHandle(const TForm& form) override;

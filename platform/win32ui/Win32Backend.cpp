@@ -54,7 +54,6 @@ struct Win32Backend::Picture {
 
 namespace {
 
-const char* const kFormClass = "MolvaneForm";
 const UINT_PTR kSubclassId = 1;
 // The tick box column of the file list: a click left of this toggles the item.
 const int kTickColumn = 15;
@@ -676,6 +675,13 @@ void Win32Backend::hideForm(TForm& form) {
   // The form reopens with the control that had the focus when it was hidden.
   noteFocus();
   ShowWindow(fp->window, SW_HIDE);
+}
+
+void Win32Backend::bringToFront(TForm& form) {
+  FormPeer* fp = formPeerOf(form);
+  if (!fp || !IsWindowVisible(fp->window)) return;
+  if (IsIconic(fp->window)) ShowWindow(fp->window, SW_RESTORE);
+  SetForegroundWindow(GetLastActivePopup(fp->window));
 }
 
 TRect Win32Backend::outerRect(const TForm& form) {

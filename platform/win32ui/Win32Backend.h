@@ -36,6 +36,7 @@ public:
   void controlChanged(TControl& control) override;
   void showForm(TForm& form) override;
   void hideForm(TForm& form) override;
+  void bringToFront(TForm& form) override;
   TRect outerRect(const TForm& form) override;
   void moveForm(TForm& form, int left, int top) override;
   std::uintptr_t nativeHandle(const TForm& form) override;
@@ -62,6 +63,9 @@ public:
   // fallback. Off 96 dpi a bitmap face, drawn for 96 dpi, is passed over for a scalable one.
   static std::string chooseFace(const LayoutFont& font, unsigned dpi,
                                 const std::function<FaceKind(const std::string&)>& installed);
+
+  // The window class of every form: a later start finds the running copy's main window by it.
+  static constexpr const char* kFormClass = "MolvaneForm";
 
   // The window background: the skin's button face.
   static constexpr COLORREF kFace = RGB(237, 233, 227);

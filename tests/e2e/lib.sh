@@ -196,7 +196,8 @@ save_hive() { cp -p "$HIVE" "$S/hive.before"; }
 
 # ---------------------------------------------------------------- the program
 # start_app: starts the built program in the sandbox (as RUN_AS when set), from the sandbox as
-# working folder, so that nothing depends on starting it from its own folder. APP_COMMAND, when
+# working folder, so that nothing depends on starting it from its own folder. Its runtime folder
+# is the sandbox's run/, or none with NO_RUNTIME_DIR=1. APP_COMMAND, when
 # set, is the command line to start instead, looked up in APP_PATH (default: the caller's PATH).
 start_app() {
   local as=() command=("$BUILD/molvane")
@@ -204,8 +205,10 @@ start_app() {
     as=(setpriv --reuid="$RUN_AS" --regid="$(id -g "$RUN_AS")" --clear-groups)
   fi
   [ -n "${APP_COMMAND+set}" ] && command=("${APP_COMMAND[@]}")
-  (cd "$S" && exec "${as[@]}" env HOME="$HOME_DIR" XDG_CONFIG_HOME="$CONFIG_DIR" \
-    XDG_RUNTIME_DIR="$S/run" PATH="$S/bin:${APP_PATH:-$PATH}" "${command[@]}") >>"$APP_OUT" 2>&1 &
+  local runtime=(XDG_RUNTIME_DIR="$S/run")
+  [ -n "${NO_RUNTIME_DIR:-}" ] && runtime=(-u XDG_RUNTIME_DIR)
+  (cd "$S" && exec "${as[@]}" env "${runtime[@]}" HOME="$HOME_DIR" XDG_CONFIG_HOME="$CONFIG_DIR" \
+    PATH="$S/bin:${APP_PATH:-$PATH}" "${command[@]}") >>"$APP_OUT" 2>&1 &
   APP_PID=$!
   MAIN="" BOX="" DIALOG=""
 }

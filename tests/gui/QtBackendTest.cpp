@@ -120,6 +120,21 @@ TEST_F(QtBackendTest, EditKeysReachTheHandlerAndTextFollowsTyping) {
   EXPECT_EQ(edit->text(), "");
 }
 
+TEST_F(QtBackendTest, BringingToFrontRestoresTheMinimisedMainWindow) {
+  QWidget* window = backend.widgetOf(form);
+  window->showMinimized();
+  ASSERT_TRUE(window->isMinimized());
+  app.BringToFront();
+  EXPECT_FALSE(window->isMinimized());
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(QtBackendTest, BringingToFrontShowsNoWindowThatIsNotShown) {
+  form.Hide();
+  app.BringToFront();
+  EXPECT_FALSE(backend.widgetOf(form)->isVisible());
+}
+
 TEST_F(QtBackendTest, ClosingTheMainWindowEndsTheProgram) {
   backend.widgetOf(form)->close();
   EXPECT_TRUE(app.Terminated());

@@ -385,6 +385,18 @@ TEST_F(Win32BackendTest, TheMainWindowsCloseBoxEndsTheMessageLoop) {
   backend.runMessageLoop();
 }
 
+TEST_F(Win32BackendTest, BringingToFrontRestoresTheMinimisedMainWindow) {
+  main.Show();
+  pump();
+  ShowWindow(window(main), SW_MINIMIZE);
+  pump();
+  ASSERT_TRUE(IsIconic(window(main)));
+  app.BringToFront();
+  pump();
+  EXPECT_FALSE(IsIconic(window(main)));
+  EXPECT_EQ(GetForegroundWindow(), window(main));
+}
+
 TEST_F(Win32BackendTest, PictureButtonsClickWithoutTakingTheFocus) {
   backend.showForm(main);
   int runs = 0;

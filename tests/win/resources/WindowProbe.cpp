@@ -1,0 +1,55 @@
+// Looks at and acts on another program's top-level window, for the Windows program's tests
+// (scripts/test-windows-ui):
+//   molvane_window_probe minimize CAPTION   minimises the window of that caption
+//   molvane_window_probe state CAPTION      prints "windows=<count> iconic=<0|1> foreground=<0|1>"
+//                                           for the visible windows of that caption (the first
+//                                           one's state)
+// Exit code 0 when a window was found, 1 when none was, 2 on bad arguments.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Search {
+  std::string caption;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK visit(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<Search*>(data);
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  if (IsWindowVisible(window) && search->caption == text) search->found.push_back(window);
+  return TRUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: molvane_window_probe minimize|state CAPTION\n");
+    return 2;
+  }
+  const std::string command = argv[1];
+  Search search{argv[2], {}};
+  EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
+  if (search.found.empty()) {
+    std::printf("windows=0\n");
+    return 1;
+  }
+  HWND window = search.found.front();
+  if (command == "minimize") {
+    ShowWindow(window, SW_MINIMIZE);
+    return 0;
+  }
+  if (command == "state") {
+    std::printf("windows=%zu iconic=%d foreground=%d\n", search.found.size(),
+                IsIconic(window) ? 1 : 0, GetForegroundWindow() == window ? 1 : 0);
+    return 0;
+  }
+  std::fprintf(stderr, "unknown command %s\n", argv[1]);
+  return 2;
+}
