@@ -71,5 +71,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 1;
   }
   app.Run();
-  return 0;
+  // Closing the main window ends the process at once; the process's end takes the windows with
+  // it. Taking them down one by one first would only cost time: under Wine without a window
+  // manager, each window still on screen waits two seconds for one to confirm it is gone.
+  ExitProcess(0);
 }

@@ -267,13 +267,20 @@ dismiss_box() {
   step "the message box goes away" box_gone
 }
 
+# Microseconds of the wall clock, for durations.
+now_us() { local t=$EPOCHREALTIME; echo $((10#${t//[.,]/})); }
+
 # Closes the program as a user does: click into the main window, then Alt+F4; it must end with
-# exit code 0.
+# exit code 0. How long it took is noted in EXIT_TIMES for the summary.
 close_with_alt_f4() {
   click "$MAIN" "${HEADING[@]}"
   step "the main window takes the focus" is_active "$MAIN"
+  local began
+  began=$(now_us)
   press alt+F4
+  until app_ended || [ $(($(now_us) - began)) -gt $((STEP_TIMEOUT * 1000000)) ]; do sleep 0.01; done
   step "the program ends after Alt+F4" app_ended
+  echo "$(($(now_us) - began))" >>"$EXIT_TIMES"
   wait "$APP_PID"
   local code=$?
   APP_PID=""

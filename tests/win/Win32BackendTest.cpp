@@ -378,6 +378,9 @@ TEST_F(Win32BackendTest, TheMainWindowsCloseBoxEndsTheMessageLoop) {
   main.Show();
   SendMessageA(window(main), WM_CLOSE, 0, 0);
   EXPECT_TRUE(app.Terminated());
+  // Nothing is taken down on the way out: the process's end takes the windows. (Under Wine
+  // without a window manager, hiding a window waits two seconds for one to confirm it.)
+  EXPECT_TRUE(IsWindowVisible(window(main)));
   MSG quit;
   EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   // The loop itself returns on it.
