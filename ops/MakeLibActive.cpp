@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "FolderNames.h"
 #include "ITunesCheck.h"
 #include "LibraryLists.h"
 #include "Locations.h"
@@ -26,7 +27,9 @@ void storeLibraryName(TRegistry& reg, const std::string& name) {
 }  // namespace
 
 void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
-                   ProcessProbe* processes, ProgressDisplay* progress) {
+                   ProcessProbe* processes, ProgressDisplay* progress,
+                   const std::vector<ITunesPreferenceFile>& iTunesPreferences,
+                   FailureReporter* reporter) {
   const std::uint8_t prev = g.ActiveLib;
   const auto sel = static_cast<std::uint8_t>(v.LibGroup.ItemIndex());
   if (sel > g.LibCount) return;
@@ -52,6 +55,20 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
                         "iTunes files over the library \"" + request.previousLibrary +
                         "\". Nothing was changed. To switch without saving them, untick "
                         "\"Overwrite library files when switching libraries\".");
+
+  // A switch that iTunes will not see is made only when the user still wants it.
+  if (reporter) {
+    const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
+    const std::optional<ITunesPreferences::LibraryFolder> opened =
+        ITunesPreferences::libraryFolder(iTunesPreferences, files);
+    if (opened && !FolderNames::sameFolder(files, opened->reached, iTunes) &&
+        !reporter->askYesNo("iTunes is set to open the library in \"" + opened->named +
+                            "\", not the one in \"" + iTunes +
+                            "\" that Molvane switches. iTunes will not see this switch until you "
+                            "start it with the Shift key held down and choose the library in \"" +
+                            iTunes + "\". Switch anyway?"))
+      return;
+  }
 
   LibrarySwitch librarySwitch(files, [&g](const std::string& name) { storeLibraryName(*g.Reg, name); });
   // The switch sizes what it copies and reports the whole with each step: the display begins

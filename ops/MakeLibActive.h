@@ -1,8 +1,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "FailureReporter.h"
 #include "Globals.h"
+#include "ITunesPreferences.h"
 #include "LibrarySwitch.h"
 #include "MainView.h"
 #include "clock/Clock.h"
@@ -16,8 +19,13 @@
 // raised as an exception for the handler boundary to show. The copies are shown on progress; a
 // switch cancelled there changes nothing and shows nothing. Either may be none. The clock names
 // the set that keeps what the switch replaces.
+// When iTunes' preferences (read from iTunesPreferences before each switch, since iTunes may
+// have run since the last one) name another library folder than the iTunes folder that the
+// switch changes, the user is asked through reporter first; No changes nothing.
 void MakeLibActive(Globals& globals, MainView view, fs::FileSystem& files, Clock& clock,
-                   ProcessProbe* processes = nullptr, ProgressDisplay* progress = nullptr);
+                   ProcessProbe* processes = nullptr, ProgressDisplay* progress = nullptr,
+                   const std::vector<ITunesPreferenceFile>& iTunesPreferences = {},
+                   FailureReporter* reporter = nullptr);
 
 // At start-up, before anything reads the folders: finishes a switch that was interrupted and
 // removes leftover temporaries. Stores "Library Name" through an accessor of its own, so the

@@ -23,6 +23,7 @@
 #include "posix/PosixClock.h"
 #include "posix/PosixFileSystem.h"
 #include "posix/ProcProcessProbe.h"
+#include "posix/WinePrefix.h"
 #include "posix/XdgUserDirs.h"
 #include "posix/XdgShellOpener.h"
 #include "qt/QtSingleInstance.h"
@@ -88,10 +89,17 @@ int main(int argc, char** argv) {
                     &processes, &progress};
 #if defined(_WIN32)
   services.systemMusicFolder = Win32KnownFolders::music();
+  for (const std::string& file : Win32KnownFolders::iTunesPreferenceFiles())
+    services.iTunesPreferences.push_back({file, ""});
 #else
   const std::string desktopMusic = XdgUserDirs::musicFolder(home, config);
   if (!desktopMusic.empty())
     services.systemMusicFolder = PosixFileSystem::programPath(desktopMusic);
+  // iTunes for Windows run under Wine, in the user's own prefix.
+  const WinePrefix wine(env("WINEPREFIX"), home);
+  services.iTunesPreferences.push_back(
+      {PosixFileSystem::programPath(wine.iTunesPreferenceFile()),
+       PosixFileSystem::programPath(wine.drives())});
 #endif
 
   QtBackend backend;

@@ -55,6 +55,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32ProgressDisplay progress;
   Services services{registry, files, shell, clock, executablePath(), &processes, &progress};
   services.systemMusicFolder = Win32KnownFolders::music();
+  for (const std::string& file : Win32KnownFolders::iTunesPreferenceFiles())
+    services.iTunesPreferences.push_back({file, ""});
 
   Win32Backend backend;
   Win32Reporter reporter(title);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "FailureReporter.h"
+#include "ITunesPreferences.h"
 #include "clock/Clock.h"
 #include "controls/ProgressDisplay.h"
 #include "process/ProcessProbe.h"
@@ -27,4 +29,7 @@ struct Services {
   // The system's own Music folder, the second place looked at for the music folder (the first
   // is built from "HOMEDRIVE" and "HOMEPATH"); empty when the system names none.
   std::string systemMusicFolder{};
+  // Where each edition of iTunes keeps its preferences, the one that would be in use first;
+  // none means iTunes' own choice of library is never asked.
+  std::vector<ITunesPreferenceFile> iTunesPreferences{};
 };

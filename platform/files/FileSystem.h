@@ -110,6 +110,11 @@ public:
   // 8.3 names made long, the case of the names as stored. A path the system cannot resolve (a
   // missing one) comes back unchanged.
   virtual std::string resolvedPath(const std::string& path) { return path; }
+
+  // A name or path that another program keeps in UTF-16, as Windows does, in the program's
+  // 8-bit form: UTF-8 here; the system code page on Windows, where a character that the code
+  // page lacks becomes "?".
+  virtual std::string nameFromUtf16(const std::u16string& name);
 };
 
 }  // namespace fs

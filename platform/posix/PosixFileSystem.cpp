@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -514,4 +515,12 @@ std::uint64_t PosixFileSystem::fileSize(const std::string& path) {
   struct stat st {};
   if (::stat(nativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::string PosixFileSystem::resolvedPath(const std::string& path) {
+  char* resolved = ::realpath(nativePath(path).c_str(), nullptr);
+  if (!resolved) return path;
+  const std::string result = programPath(resolved);
+  std::free(resolved);
+  return result;
 }

@@ -33,6 +33,7 @@ public:
   fs::Result writeFile(const std::string& path, const std::string& data) override;
   fs::Result readFile(const std::string& path, std::string& data) override;
   std::uint64_t fileSize(const std::string& path) override;
+  std::string resolvedPath(const std::string& path) override;
 
   // "\" separators to "/".
   static std::string nativePath(const std::string& path);

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <vector>
 
+#include "Win32Text.h"
+
 namespace {
 
 fs::Error errorKind(DWORD code) {
@@ -305,6 +307,41 @@ fs::Result Win32FileSystem::readFile(const std::string& path, std::string& data)
   }
   data = std::move(content);
   return fs::Result::success();
+}
+
+std::string Win32FileSystem::resolvedPath(const std::string& path) {
+  // No rights are needed to ask a file's name; folders open only with backup semantics.
+  Handle handle(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (handle.valid()) {
+    std::vector<wchar_t> wide(MAX_PATH);
+    DWORD length = 0;
+    while ((length = GetFinalPathNameByHandleW(handle.get(), wide.data(),
+                                               static_cast<DWORD>(wide.size()),
+                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) >=
+           wide.size())
+      wide.resize(length + 1);
+    bool lossless = false;
+    std::string final = length ? ansiFromWide(wide.data(), static_cast<int>(length), &lossless)
+                               : std::string();
+    if (lossless && !final.empty()) {
+      if (final.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + final.substr(8);
+      if (final.rfind("\\\\?\\", 0) == 0) return final.substr(4);
+      return final;
+    }
+  }
+  // Where the system cannot name the file itself: at least the short names made long.
+  const DWORD size = GetLongPathNameA(path.c_str(), nullptr, 0);
+  if (size == 0) return path;
+  std::string longPath(size, '\0');
+  const DWORD got = GetLongPathNameA(path.c_str(), longPath.data(), size);
+  if (got == 0 || got >= size) return path;
+  longPath.resize(got);
+  return longPath;
+}
+
+std::string Win32FileSystem::nameFromUtf16(const std::u16string& name) {
+  return ansiFromWide(reinterpret_cast<const wchar_t*>(name.data()), static_cast<int>(name.size()));
 }
 
 std::uint64_t Win32FileSystem::fileSize(const std::string& path) {

@@ -26,6 +26,8 @@ public:
   fs::Result writeFile(const std::string& path, const std::string& data) override;
   fs::Result readFile(const std::string& path, std::string& data) override;
   std::uint64_t fileSize(const std::string& path) override;
+  std::string resolvedPath(const std::string& path) override;
+  std::string nameFromUtf16(const std::u16string& name) override;
 
 private:
   // Files that were hidden already when a rename gave them a temporary name: they stay hidden

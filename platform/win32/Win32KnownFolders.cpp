@@ -30,3 +30,14 @@ std::string Win32KnownFolders::music() { return knownFolder(FOLDERID_Music); }
 std::string Win32KnownFolders::roamingAppData() { return knownFolder(FOLDERID_RoamingAppData); }
 
 std::string Win32KnownFolders::localAppData() { return knownFolder(FOLDERID_LocalAppData); }
+
+std::vector<std::string> Win32KnownFolders::iTunesPreferenceFiles() {
+  std::vector<std::string> files;
+  if (const std::string local = localAppData(); !local.empty())
+    files.push_back(local +
+                    "\\Packages\\AppleInc.iTunes_nzyj5cx40ttqa\\LocalCache\\Roaming\\Apple "
+                    "Computer\\iTunes\\iTunesPrefs.xml");
+  if (const std::string roaming = roamingAppData(); !roaming.empty())
+    files.push_back(roaming + "\\Apple Computer\\iTunes\\iTunesPrefs.xml");
+  return files;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The user's folders as the system names them (SHGetKnownFolderPath), wherever the user or an
 // administrator moved them, in the program's 8-bit form. Empty when the system names none, or
@@ -11,4 +12,9 @@ public:
   static std::string music();           // FOLDERID_Music
   static std::string roamingAppData();  // FOLDERID_RoamingAppData, %APPDATA%
   static std::string localAppData();    // FOLDERID_LocalAppData, %LOCALAPPDATA%
+
+  // Where iTunes keeps its preferences, "iTunesPrefs.xml": the Microsoft Store edition's place
+  // first, then the other edition's. Uninstalling the Store edition removes its folder, while
+  // the other edition leaves its file behind, so the first that exists is the one in use.
+  static std::vector<std::string> iTunesPreferenceFiles();
 };

@@ -49,6 +49,7 @@ void MolvaneHome::start(ControlBackend& drawnBy) {
       Services{registry, filesLayer ? *filesLayer : files, shell, clock,
                toProgramPath(temp.path() / "molvane"), processes, progress});
   if (!systemMusic.empty()) services_->systemMusicFolder = toProgramPath(systemMusic);
+  services_->iTunesPreferences = iTunesPreferences;
   app_ = std::make_unique<TApplication>(drawnBy, reporter);
   app_->Title = "Molvane";
   form1_ = &app_->CreateForm<TForm1>(*services_);

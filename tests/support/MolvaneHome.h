@@ -51,6 +51,8 @@ public:
   // The system's own Music folder as the program's entry hands it over (a path of the real file
   // system); none by default.
   std::filesystem::path systemMusic;
+  // Where iTunes keeps its preferences, as the entry hands it over; none by default.
+  std::vector<ITunesPreferenceFile> iTunesPreferences;
 
   // The settings as found at start: "Library Name", "First Use" (1: no seeding), the options.
   void settings(const std::string& libraryName, bool overwriteLibrary, bool copyContent);

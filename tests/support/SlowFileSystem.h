@@ -45,6 +45,10 @@ public:
     return inner_.readFile(path, data);
   }
   std::uint64_t fileSize(const std::string& path) override { return inner_.fileSize(path); }
+  std::string resolvedPath(const std::string& path) override { return inner_.resolvedPath(path); }
+  std::string nameFromUtf16(const std::u16string& name) override {
+    return inner_.nameFromUtf16(name);
+  }
 
 private:
   // Reports the source's bytes chunk by chunk; answers false when the caller cancelled.

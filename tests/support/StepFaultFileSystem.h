@@ -46,6 +46,10 @@ public:
   fs::Result canReplace(const std::string& path) override { return inner_.canReplace(path); }
   std::string shownPath(const std::string& path) override { return inner_.shownPath(path); }
   std::uint64_t fileSize(const std::string& path) override { return inner_.fileSize(path); }
+  std::string resolvedPath(const std::string& path) override { return inner_.resolvedPath(path); }
+  std::string nameFromUtf16(const std::u16string& name) override {
+    return inner_.nameFromUtf16(name);
+  }
 
   fs::Result createDirectory(const std::string& path) override;
   fs::Result removeDirectory(const std::string& path) override;

@@ -416,4 +416,27 @@ TEST_F(PosixFileSystemTest, FindEntriesListsEverythingInTheOrderOfNtfs) {
   EXPECT_TRUE(files.findEntries(p("missing\\*.*")).empty());
 }
 
+TEST_F(PosixFileSystemTest, ResolvedPathFollowsLinksAndLeavesMissingPathsAlone) {
+  stdfs::create_directories(real("Music/iTunes"));
+  stdfs::create_directory_symlink(real("Music"), real("Linked"));
+  const std::string target = toProgramPath(stdfs::canonical(real("Music/iTunes")));
+  EXPECT_EQ(files.resolvedPath(p("Linked\\iTunes")), target);
+  EXPECT_EQ(files.resolvedPath(p("Music\\..\\Linked\\iTunes\\")), target);
+  EXPECT_EQ(files.resolvedPath(p("Missing\\iTunes")), p("Missing\\iTunes"));
+}
+
+TEST_F(PosixFileSystemTest, NamesFromUtf16AreUtf8) {
+  struct Case {
+    std::u16string utf16;
+    std::string utf8;
+  };
+  for (const Case& c :
+       {Case{u"C:\\Music", "C:\\Music"}, Case{u"M\u00fcsica", "M\xc3\xbcsica"},
+        Case{u"\u97f3\u697d", "\xe9\x9f\xb3\xe6\xa5\xbd"},
+        Case{u"\U0001F3B5 songs", "\xf0\x9f\x8e\xb5 songs"},
+        Case{std::u16string(1, char16_t(0xD83C)) + u"x", "?x"},
+        Case{std::u16string(1, char16_t(0xDFB5)), "?"}})
+    EXPECT_EQ(files.nameFromUtf16(c.utf16), c.utf8);
+}
+
 }  // namespace

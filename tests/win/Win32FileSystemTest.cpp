@@ -365,4 +365,34 @@ TEST_F(Win32FileSystemTest, FailuresCarryTheSystemsOwnWords) {
   EXPECT_NE(r.reason.back(), '\n');
 }
 
+TEST_F(Win32FileSystemTest, ResolvedPathMakesShortNamesLongAndKeepsMissingPaths) {
+  CreateDirectoryA(at("A long folder name").c_str(), nullptr);
+  char shortPath[MAX_PATH] = {};
+  ASSERT_NE(GetShortPathNameA(at("A long folder name").c_str(), shortPath, MAX_PATH), 0u);
+  const std::string resolved = files.resolvedPath(at("A long folder name"));
+  EXPECT_EQ(files.resolvedPath(shortPath), resolved) << shortPath;
+  // The names as stored, whatever case they were asked in.
+  std::string lower = at("a long folder name");
+  EXPECT_EQ(files.resolvedPath(lower).substr(resolved.size() - 18), "A long folder name");
+  EXPECT_EQ(files.resolvedPath(at("Missing\\folder")), at("Missing\\folder"));
+}
+
+TEST_F(Win32FileSystemTest, NamesFromUtf16AreInTheSystemCodePage) {
+  EXPECT_EQ(files.nameFromUtf16(u"C:\\Users\\ann\\Music"), "C:\\Users\\ann\\Music");
+  CPINFO info{};
+  ASSERT_TRUE(GetCPInfo(CP_ACP, &info));
+  if (info.MaxCharSize == 1) {
+    // A character that no 8-bit code page holds.
+    EXPECT_EQ(files.nameFromUtf16(u"\u97f3 music"), "? music");
+  }
+  // A character of the code page comes through as the code page has it.
+  char expected[8] = {};
+  BOOL lossy = FALSE;
+  const wchar_t u = L'\u00fc';
+  if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &u, 1, expected, sizeof expected, nullptr,
+                          &lossy) == 1 &&
+      !lossy)
+    EXPECT_EQ(files.nameFromUtf16(u"M\u00fcsica"), std::string("M") + expected[0] + "sica");
+}
+
 }  // namespace

@@ -1,0 +1,22 @@
+#include "WinePrefix.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+WinePrefix::WinePrefix(const std::string& winePrefix, const std::string& home)
+    : folder_(winePrefix.empty() ? home + "/.wine" : winePrefix) {
+  while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+}
+
+std::string WinePrefix::iTunesPreferenceFile() const {
+  const std::string user = userName();
+  // Without a name there is no user folder to look in; no file then.
+  if (user.empty() || user.find('/') != std::string::npos || user == "." || user == "..")
+    return {};
+  return folder_ + "/drive_c/users/" + user + "/AppData/Roaming/Apple Computer/iTunes/iTunesPrefs.xml";
+}
+
+std::string WinePrefix::userName() {
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry && entry->pw_name ? entry->pw_name : "";
+}

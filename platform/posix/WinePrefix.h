@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// The user's own Wine prefix, where iTunes for Windows may run: $WINEPREFIX, or ~/.wine when
+// that is unset. Only paths are made here; nothing is read or written.
+class WinePrefix {
+public:
+  // winePrefix: the value of $WINEPREFIX, empty when unset. Paths of the file system.
+  WinePrefix(const std::string& winePrefix, const std::string& home);
+
+  const std::string& folder() const { return folder_; }
+  // iTunes' preferences of the prefix's user, who bears the name of the user running Wine:
+  // C:\users\<name>\AppData\Roaming\Apple Computer\iTunes\iTunesPrefs.xml.
+  std::string iTunesPreferenceFile() const;
+  // The prefix's drive links, "dosdevices": "c:" leads to drive C:, and so on.
+  std::string drives() const { return folder_ + "/dosdevices"; }
+
+  // The name of the user running this process, as the system knows it; empty when unknown.
+  static std::string userName();
+
+private:
+  std::string folder_;
+};
