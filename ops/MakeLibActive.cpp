@@ -61,12 +61,14 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
     const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
     const std::optional<ITunesPreferences::LibraryFolder> opened =
         ITunesPreferences::libraryFolder(iTunesPreferences, files);
+    // iTunes' folder as iTunes wrote it; the iTunes folder as the system writes it.
+    const std::string shown = files.shownPath(iTunes);
     if (opened && !FolderNames::sameFolder(files, opened->reached, iTunes) &&
         !reporter->askYesNo("iTunes is set to open the library in \"" + opened->named +
-                            "\", not the one in \"" + iTunes +
+                            "\", not the one in \"" + shown +
                             "\" that Molvane switches. iTunes will not see this switch until you "
                             "start it with the Shift key held down and choose the library in \"" +
-                            iTunes + "\". Switch anyway?"))
+                            shown + "\". Switch anyway?"))
       return;
   }
 

@@ -283,16 +283,44 @@ bool base64Decode(const std::string& text, std::string& bytes) {
   return true;
 }
 
-// "C:\x" reached through a folder of drive links: drives + "\c:\x"; empty for a path on no
-// drive letter (a network path), which such a folder cannot reach.
-std::string onDrives(const std::string& path, const std::string& drives) {
+std::string upperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// "C:\x" reached through a folder of drive links: drives + "\c:\x", each name that is not
+// there as written taken as stored when one differs from it only in case, as Wine finds the
+// names of a Windows path. Empty for a path on no drive letter (a network path), which such a
+// folder cannot reach.
+std::string onDrives(const std::string& path, const std::string& drives, fs::FileSystem& files) {
   const bool letter = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') ||
                                            (path[0] >= 'a' && path[0] <= 'z'));
   if (!letter || path[1] != ':' || (path[2] != '\\' && path[2] != '/')) return {};
   std::string mapped = drives + "\\";
   mapped += static_cast<char>(path[0] | 0x20);
   mapped += ':';
-  for (std::size_t i = 2; i < path.size(); ++i) mapped += path[i] == '/' ? '\\' : path[i];
+  bool found = true;  // every name so far is there
+  for (std::size_t begin = 3; begin <= path.size();) {
+    std::size_t end = path.find_first_of("\\/", begin);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(begin, end - begin);
+    begin = end + 1;
+    if (name.empty()) continue;
+    std::string next = mapped + "\\" + name;
+    if (found && files.kindOf(next) == fs::EntryKind::Missing) {
+      found = false;
+      const std::string wanted = upperAscii(name);
+      for (const fs::DirEntry& entry : files.findEntries(mapped + "\\*.*")) {
+        if (entry.name != "." && entry.name != ".." && upperAscii(entry.name) == wanted) {
+          next = mapped + "\\" + entry.name;
+          found = true;
+          break;
+        }
+      }
+    }
+    mapped = next;
+  }
   return mapped;
 }
 
@@ -337,7 +365,7 @@ std::optional<LibraryFolder> libraryFolder(const std::vector<ITunesPreferenceFil
     if (separator == std::string::npos || separator == 0) return std::nullopt;
     LibraryFolder folder;
     folder.named = path.substr(0, separator);
-    folder.reached = place.drives.empty() ? folder.named : onDrives(folder.named, place.drives);
+    folder.reached = place.drives.empty() ? folder.named : onDrives(folder.named, place.drives, files);
     if (folder.reached.empty()) return std::nullopt;
     return folder;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ITunesPrefsFixture.h"
 #include "MolvaneHome.h"
 #include "TempDir.h"
 
@@ -231,5 +232,23 @@ TEST_F(ITunesPreferencesFiles, WindowsPathsAreTakenThroughTheDriveLinks) {
   EXPECT_EQ(folder(), same("\\\\server\\music"));
   EXPECT_EQ(folder(drives), std::nullopt);
 }
+
+#if !defined(_WIN32)
+// Wine finds the names of a Windows path without regard to case, and so are they found here;
+// from the first name that is not there at all, the rest stays as iTunes wrote it.
+TEST_F(ITunesPreferencesFiles, NamesBehindTheDriveLinksAreFoundWithoutRegardToCase) {
+  const stdfs::path prefix = temp.path() / "prefix";
+  stdfs::create_directories(prefix / "drive_c" / "users" / "ann" / "Music" / "iTunes");
+  stdfs::create_directories(prefix / "dosdevices");
+  stdfs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+  const std::string drives = toProgramPath(prefix / "dosdevices");
+  write(desktop, kRealFile);
+  EXPECT_EQ(folder(drives), std::make_pair(std::string("C:\\Users\\ann\\Music\\iTunes"),
+                                           drives + "\\c:\\users\\ann\\Music\\iTunes"));
+  write(desktop, iTunesPrefsNaming("C:/USERS/Ann/songs/MUSIC/x.xml"));
+  EXPECT_EQ(folder(drives), std::make_pair(std::string("C:/USERS/Ann/songs/MUSIC"),
+                                           drives + "\\c:\\users\\ann\\songs\\MUSIC"));
+}
+#endif
 
 }  // namespace

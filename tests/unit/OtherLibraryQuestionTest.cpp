@@ -41,6 +41,8 @@ struct OtherLibraryQuestion : ::testing::Test {
   }
   void click() { h.form1().Button2->userClick(); }
   std::string iTunesFolder() const { return toProgramPath(h.iTunes); }
+  // As a message names it: as the system writes paths.
+  std::string shownITunesFolder() { return h.files.shownPath(iTunesFolder()); }
   static std::string question(const std::string& opened, const std::string& iTunes) {
     return "iTunes is set to open the library in \"" + opened + "\", not the one in \"" + iTunes +
            "\" that Molvane switches. iTunes will not see this switch until you start it with "
@@ -59,7 +61,7 @@ TEST_F(OtherLibraryQuestion, AnotherLibraryFolderIsAskedAboutAndNoChangesNothing
   const int writes = h.registry.writes;
   h.reporter.answer = false;
   click();
-  EXPECT_EQ(h.reporter.questions, std::vector<std::string>{question(other, iTunesFolder())});
+  EXPECT_EQ(h.reporter.questions, std::vector<std::string>{question(other, shownITunesFolder())});
   EXPECT_TRUE(h.reporter.messages.empty());
   EXPECT_EQ(everything(), before);
   EXPECT_EQ(h.registry.writes, writes);
@@ -122,7 +124,7 @@ TEST_F(OtherLibraryQuestion, ThePreferencesAreReadBeforeEachSwitch) {
   h.form1().LibGroup->userSelect(h.slotOf("Lib 1"));
   const std::vector<std::string> before = everything();
   click();
-  EXPECT_EQ(h.reporter.questions, std::vector<std::string>{question(other, iTunesFolder())});
+  EXPECT_EQ(h.reporter.questions, std::vector<std::string>{question(other, shownITunesFolder())});
   EXPECT_EQ(everything(), before);
 }
 
@@ -132,7 +134,7 @@ TEST_F(OtherLibraryQuestion, ANonAsciiFolderIsNamedInTheProgramsText) {
   start();
   click();
   EXPECT_EQ(h.reporter.questions,
-            std::vector<std::string>{question(h.files.nameFromUtf16(other), iTunesFolder())});
+            std::vector<std::string>{question(h.files.nameFromUtf16(other), shownITunesFolder())});
   EXPECT_FALSE(switched());
 }
 
@@ -161,12 +163,30 @@ struct WineITunes : OtherLibraryQuestion {
   }
 };
 
+// However iTunes spells it: Wine finds a Windows path's names without regard to case.
 TEST_F(WineITunes, TheLinkedMusicFolderAsksNothing) {
-  writeText(prefs, iTunesPrefsNaming("C:\\users\\ann\\Music\\iTunes\\iTunes Library.xml"));
+  start();
+  for (const char* xml : {"C:\\users\\ann\\Music\\iTunes\\iTunes Library.xml",
+                          "C:\\Users\\ANN\\music\\ITUNES\\iTunes Library.xml",
+                          "c:/users/ann/Music/iTunes/iTunes Music Library.xml",
+                          "C:\\users\\ann\\Music\\iTunes\\\\iTunes Library.xml"}) {
+    writeText(prefs, iTunesPrefsNaming(xml));
+    h.registry.setString(reg::kLocalMachine, Locations::kSettingsKey, "Library Name", "Lib 1");
+    click();
+    EXPECT_TRUE(h.reporter.questions.empty()) << xml;
+    EXPECT_TRUE(switched()) << xml;
+  }
+}
+
+// A folder beside it whose name differs in more than case is another folder.
+TEST_F(WineITunes, ANameThatDiffersInMoreThanCaseIsAskedAbout) {
+  stdfs::create_directories(h.music / "iTunes2");
+  writeText(prefs, iTunesPrefsNaming("C:\\Users\\ann\\MUSIC\\iTunes2\\iTunes Library.xml"));
   start();
   click();
-  EXPECT_TRUE(h.reporter.questions.empty());
-  EXPECT_TRUE(switched());
+  EXPECT_EQ(h.reporter.questions, std::vector<std::string>{question(
+                                      "C:\\Users\\ann\\MUSIC\\iTunes2", shownITunesFolder())});
+  EXPECT_FALSE(switched());
 }
 
 TEST_F(WineITunes, AnotherFolderIsNamedAsITunesNamesIt) {
@@ -174,7 +194,7 @@ TEST_F(WineITunes, AnotherFolderIsNamedAsITunesNamesIt) {
   start();
   click();
   EXPECT_EQ(h.reporter.questions, std::vector<std::string>{question(
-                                      "C:\\users\\ann\\Music\\Old Library", iTunesFolder())});
+                                      "C:\\users\\ann\\Music\\Old Library", shownITunesFolder())});
   EXPECT_FALSE(switched());
 }
 #endif

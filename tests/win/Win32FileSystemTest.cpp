@@ -391,8 +391,9 @@ TEST_F(Win32FileSystemTest, NamesFromUtf16AreInTheSystemCodePage) {
   const wchar_t u = L'\u00fc';
   if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &u, 1, expected, sizeof expected, nullptr,
                           &lossy) == 1 &&
-      !lossy)
+      !lossy) {
     EXPECT_EQ(files.nameFromUtf16(u"M\u00fcsica"), std::string("M") + expected[0] + "sica");
+  }
 }
 
 }  // namespace
