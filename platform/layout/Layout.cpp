@@ -1,5 +1,6 @@
 #include "Layout.h"
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <stdexcept>
@@ -10,6 +11,22 @@ int scaleToDpi(int pixels, int dpi) {
   const long long product = static_cast<long long>(pixels) * dpi;
   const long long rounded = product >= 0 ? (product + 48) / 96 : -((-product + 48) / 96);
   return static_cast<int>(rounded);
+}
+
+PixelSize designClientSize(const Layout& layout, int dpi) {
+  if (layout.clientWidth)
+    return {scaleToDpi(layout.clientWidth, dpi), scaleToDpi(layout.clientHeight, dpi)};
+  const int across = 2 * kDesignFrameBorder;
+  const int down = 2 * kDesignFrameBorder + kDesignFrameCaption;
+  return {scaleToDpi(layout.outerWidth - across, dpi), scaleToDpi(layout.outerHeight - down, dpi)};
+}
+
+PixelSize outerSizeFor(const Layout& layout, int dpi, PixelSize frame) {
+  const PixelSize client = designClientSize(layout, dpi);
+  const PixelSize needed{client.width + frame.width, client.height + frame.height};
+  if (layout.clientWidth) return needed;
+  return {std::max(scaleToDpi(layout.outerWidth, dpi), needed.width),
+          std::max(scaleToDpi(layout.outerHeight, dpi), needed.height)};
 }
 
 int LayoutFont::heightAt(int dpi) const {

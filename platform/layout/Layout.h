@@ -57,6 +57,30 @@ struct Layout {
 // still meet.
 int scaleToDpi(int pixels, int dpi);
 
+// A width and a height in pixels.
+struct PixelSize {
+  int width = 0, height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
+// A layout that gives its size with the frame (outer=) was drawn around Windows' classic
+// sizeable frame at 96 dpi: borders of 4 pixels all round and a caption of 19, so the frame
+// takes 8 pixels across and 27 down. Its controls stand in what that frame leaves inside.
+constexpr int kDesignFrameBorder = 4;
+constexpr int kDesignFrameCaption = 19;
+
+// The client area a layout's controls were placed in, at a density: the layout's own client
+// area, or its outer size less the design frame; scaled either way.
+PixelSize designClientSize(const Layout& layout, int dpi);
+
+// The outer size of a window of a layout at a density, on a system whose frame there takes
+// `frame` (outer size less client area, across and down). A layout given with the frame keeps
+// its outer size, scaled, wherever that leaves at least the design client area, and otherwise
+// grows, each way on its own, just enough to leave it; it never shrinks, so a thinner frame
+// only gives the controls more room. A layout given by its client area gets that with the frame
+// around it.
+PixelSize outerSizeFor(const Layout& layout, int dpi, PixelSize frame);
+
 // The pictures a layout names ("help.bmp") are carried drawn at 96 dpi and at 150 % and 200 %
 // ("help-150.bmp"). A choice of one of them: its resource name and its scale in percent.
 struct ScaledPicture {

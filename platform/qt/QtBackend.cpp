@@ -37,6 +37,7 @@
 #include "controls/TLabel.h"
 #include "controls/TRadioGroup.h"
 #include "controls/TSpeedButton.h"
+#include "layout/Layout.h"
 
 namespace {
 
@@ -234,10 +235,9 @@ private:
 }  // namespace
 
 QSize QtBackend::clientSizeOf(const Layout& layout) {
-  if (layout.clientWidth) return {layout.clientWidth, layout.clientHeight};
-  // Windows' sizeable frame at 96 dpi: a 4-pixel border all round and a 19-pixel caption.
-  constexpr int kBorder = 4, kCaption = 19;
-  return {layout.outerWidth - 2 * kBorder, layout.outerHeight - 2 * kBorder - kCaption};
+  // Qt scales the rest of the way itself: the size at 96 dpi.
+  const PixelSize client = designClientSize(layout, 96);
+  return {client.width, client.height};
 }
 
 QtBackend::QtBackend() {

@@ -43,7 +43,7 @@ public:
   // first installed fallback, at the layout's pixel height.
   static QFont resolveFont(const LayoutFont& font);
   // The client area of a window of this layout: the layout's own, or, for a layout that gives
-  // the size with the frame, what Windows' sizeable frame at 96 dpi leaves inside it.
+  // the size with the frame, what the classic sizeable frame it was drawn around leaves inside.
   static QSize clientSizeOf(const Layout& layout);
 
 private:

@@ -395,12 +395,16 @@ void Win32Backend::formCreated(TForm& form) {
 
 SIZE Win32Backend::frameSize(const FormPeer& fp, unsigned dpi) const {
   const Layout& layout = fp.form->WindowLayout();
-  if (!layout.clientWidth) return {px(layout.outerWidth, dpi), px(layout.outerHeight, dpi)};
-  // The client area scaled, and the frame the system draws at that density around it.
-  RECT r{0, 0, px(layout.clientWidth, dpi), px(layout.clientHeight, dpi)};
+  // The client area the controls were placed in, scaled, and the frame the system draws around
+  // it at that density: thicker than the one a layout's outer size was drawn around (Windows 10
+  // and later), the window grows so that nothing is cut off.
+  const PixelSize client = designClientSize(layout, static_cast<int>(dpi));
+  RECT r{0, 0, client.width, client.height};
   adjustForDpi(r, static_cast<DWORD>(GetWindowLongPtrA(fp.window, GWL_STYLE)),
                static_cast<DWORD>(GetWindowLongPtrA(fp.window, GWL_EXSTYLE)), dpi);
-  return {r.right - r.left, r.bottom - r.top};
+  const PixelSize frame{r.right - r.left - client.width, r.bottom - r.top - client.height};
+  const PixelSize outer = outerSizeFor(layout, static_cast<int>(dpi), frame);
+  return {outer.width, outer.height};
 }
 
 void Win32Backend::layOut(FormPeer& fp) {
@@ -770,14 +774,19 @@ LRESULT Win32Backend::formMessage(FormPeer& fp, HWND window, UINT message, WPARA
       if (m->CtlType == ODT_LISTBOX) m->itemHeight = static_cast<UINT>(px(13, fp.dpi));
       return TRUE;
     }
-    case kGetDpiScaledSizeMessage:
-      // Asked before a move to a screen of another density: a fixed frame keeps its client
-      // area exactly the layout's, scaled; a sizeable one lets the system scale what it has.
-      if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_THICKFRAME)) {
-        *reinterpret_cast<SIZE*>(lParam) = frameSize(fp, LOWORD(wParam));
-        return TRUE;
+    case kGetDpiScaledSizeMessage: {
+      // Asked before a move to a screen of another density: a window at its own size takes its
+      // own size there, by the same rule as when it was made; a sizeable window the user has
+      // resized lets the system scale what it has.
+      if (GetWindowLongPtrA(window, GWL_STYLE) & WS_THICKFRAME) {
+        RECT now;
+        GetWindowRect(window, &now);
+        const SIZE own = frameSize(fp, fp.dpi);
+        if (now.right - now.left != own.cx || now.bottom - now.top != own.cy) return FALSE;
       }
-      return FALSE;
+      *reinterpret_cast<SIZE*>(lParam) = frameSize(fp, LOWORD(wParam));
+      return TRUE;
+    }
     case kDpiChangedMessage: {
       // Moved to a screen of another density: lay the window out again for it and take the
       // rectangle the system suggests, which keeps its size in points.

@@ -94,6 +94,7 @@ private:
   void place(Peer& peer);
   void layOut(FormPeer& form);
   void setIcons(FormPeer& form);
+  // The window's own outer size at a density, with the system's frame for its styles there.
   SIZE frameSize(const FormPeer& form, unsigned dpi) const;
   void focusControl(TControl& control);
   HFONT fontFor(const TForm& form, const std::string& name, unsigned dpi);

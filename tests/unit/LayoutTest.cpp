@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 
+#include "CaseNames.h"
 #include "layout/Layout.h"
 
 TEST(Layout, ParsesFormFontsAndControls) {
@@ -73,6 +75,71 @@ TEST(Layout, LengthsScaleByTheDensityHalvesRoundedAwayFromZero) {
                {303, 168, 530}, {17, 72, 13}};
   for (const Case& c : cases)
     EXPECT_EQ(scaleToDpi(c.pixels, c.dpi), c.scaled) << c.pixels << " at " << c.dpi << " dpi";
+}
+
+// The name dialog is laid out as 303 x 69 with the frame, drawn around the classic sizeable
+// frame: its controls were placed in the 295 x 42 that frame leaves inside, scaled like every
+// other length. A layout given by its client area has that.
+TEST(Layout, TheDesignClientAreaIsTheOuterSizeLessTheClassicFrameScaled) {
+  const Layout& dialog = windowLayout("NewLibName");
+  EXPECT_EQ(designClientSize(dialog, 96), (PixelSize{295, 42}));
+  EXPECT_EQ(designClientSize(dialog, 120), (PixelSize{369, 53}));
+  EXPECT_EQ(designClientSize(dialog, 144), (PixelSize{443, 63}));
+  EXPECT_EQ(designClientSize(dialog, 192), (PixelSize{590, 84}));
+  EXPECT_EQ(designClientSize(windowLayout("Main"), 144), (PixelSize{534, 431}));
+}
+
+// The name dialog's outer size on systems whose sizeable frame is as thick as given (borders
+// all round and a caption, in pixels at the density): its layout's size, scaled, unless that
+// frame leaves less than the design client area, when it grows just enough each way.
+struct FrameCase {
+  const char* what;
+  int dpi;
+  int border, caption;
+  PixelSize outer;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.what; }
+
+class LayoutOuterSize : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(LayoutOuterSize, KeepsTheLayoutsSizeOrGrowsUntilTheDesignClientAreaFits) {
+  const FrameCase& c = GetParam();
+  const PixelSize frame{2 * c.border, 2 * c.border + c.caption};
+  const PixelSize outer = outerSizeFor(windowLayout("NewLibName"), c.dpi, frame);
+  EXPECT_EQ(outer.width, c.outer.width);
+  EXPECT_EQ(outer.height, c.outer.height);
+  // Whatever the frame, the design client area fits and the window is never smaller than laid out.
+  const PixelSize client = designClientSize(windowLayout("NewLibName"), c.dpi);
+  EXPECT_GE(outer.width - frame.width, client.width);
+  EXPECT_GE(outer.height - frame.height, client.height);
+  EXPECT_GE(outer.width, scaleToDpi(303, c.dpi));
+  EXPECT_GE(outer.height, scaleToDpi(69, c.dpi));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, LayoutOuterSize,
+    ::testing::Values(
+        FrameCase{"the classic frame at 96 dpi", 96, 4, 19, {303, 69}},
+        FrameCase{"a Windows 10 frame at 96 dpi", 96, 8, 23, {311, 81}},
+        FrameCase{"a Windows 10 frame at 144 dpi", 144, 12, 34, {467, 121}},
+        FrameCase{"a Windows 10 frame at 192 dpi", 192, 16, 46, {622, 162}},
+        FrameCase{"the frame Wine draws at 120 dpi", 120, 4, 24, {379, 86}},
+        FrameCase{"the frame Wine draws at 144 dpi", 144, 5, 28, {455, 104}},
+        FrameCase{"the frame Wine draws at 192 dpi", 192, 5, 37, {606, 138}},
+        FrameCase{"the classic frame scaled to 144 dpi", 144, 6, 29, {455, 104}},
+        FrameCase{"a caption one pixel taller than that", 144, 6, 30, {455, 105}},
+        FrameCase{"a frame thinner than designed", 96, 1, 10, {303, 69}},
+        FrameCase{"no frame", 192, 0, 0, {606, 138}},
+        FrameCase{"a taller caption only", 96, 4, 23, {303, 73}},
+        FrameCase{"wider borders only", 96, 6, 15, {307, 69}}),
+    WhatName());
+
+// A window laid out by its client area has exactly that inside whatever frame the system draws.
+TEST(Layout, AClientAreaLayoutTakesTheFrameAroundItsClientArea) {
+  const Layout& main = windowLayout("Main");
+  EXPECT_EQ(outerSizeFor(main, 96, {6, 25}), (PixelSize{362, 312}));
+  EXPECT_EQ(outerSizeFor(main, 144, {16, 39}), (PixelSize{550, 470}));
 }
 
 // Fonts keep their point size: 8 points are 11 pixels at 96 dpi, 16 at 144, 21 at 192.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -395,8 +396,11 @@ TEST_P(Win32BackendDpiChange, ReLaysOutTheWindowsAndTakesTheSuggestedRectangle) 
       EXPECT_EQ(asked.cx, frame.right - frame.left);
       EXPECT_EQ(asked.cy, frame.bottom - frame.top);
     } else {
-      EXPECT_FALSE(answered) << "a sizeable window leaves its scaling to the system";
-      asked = {scaleToDpi(303, to), scaleToDpi(69, to)};
+      // At its own size the dialog asks for its own size there: Wine's frame leaves the client
+      // area it was laid out in, so that is the layout's outer size, scaled.
+      EXPECT_TRUE(answered);
+      EXPECT_EQ(asked.cx, scaleToDpi(303, to));
+      EXPECT_EQ(asked.cy, scaleToDpi(69, to));
     }
 
     const RECT suggested{40, 30, 40 + asked.cx, 30 + asked.cy};
@@ -418,6 +422,140 @@ TEST_P(Win32BackendDpiChange, ReLaysOutTheWindowsAndTakesTheSuggestedRectangle) 
 
 INSTANTIATE_TEST_SUITE_P(Win32BackendDpi, Win32BackendDpiChange, ::testing::Values(96, 120, 144, 192),
                          [](const auto& target) { return "To" + std::to_string(target.param) + "Dpi"; });
+
+// A dialog the user has resized keeps its proportions: the system scales what it has.
+TEST_F(Win32BackendDpi, ADialogTheUserResizedLeavesItsScalingToTheSystem) {
+  HWND w = window(dialog);
+  RECT outer;
+  GetWindowRect(w, &outer);
+  SetWindowPos(w, nullptr, 0, 0, outer.right - outer.left + s(40), outer.bottom - outer.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SIZE asked{0, 0};
+  EXPECT_FALSE(SendMessageA(w, kGetDpiScaledSize, 192, reinterpret_cast<LPARAM>(&asked)));
+}
+
+// The name dialog was laid out as 303 x 69 around the classic sizeable frame (borders of 4
+// pixels, a caption of 19), so its controls stand in 295 x 42; "Cancel" ends at 33. Windows 10
+// draws that frame thicker (borders of 8, a caption of 23 at 96 dpi): there the window grows
+// until that client area fits. Wine's frame is made as thick for the test through the system's
+// non-client metrics, then given back; the windows are made after.
+struct SystemFrame {
+  const char* what;
+  int extra;  // pixels at 96 dpi added to the border and to the caption
+};
+
+void PrintTo(const SystemFrame& c, std::ostream* os) { *os << c.what; }
+
+class ThickerFrame {
+public:
+  explicit ThickerFrame(int extra) {
+    saved_.cbSize = sizeof saved_;
+    if (!extra || !SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof saved_, &saved_, 0)) return;
+    NONCLIENTMETRICSW thick = saved_;
+    thick.iBorderWidth += extra;
+    thick.iCaptionHeight += extra;
+    set_ = SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof thick, &thick, 0);
+  }
+  ~ThickerFrame() {
+    if (set_) SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof saved_, &saved_, 0);
+  }
+  ThickerFrame(const ThickerFrame&) = delete;
+  ThickerFrame& operator=(const ThickerFrame&) = delete;
+  bool set() const { return set_; }
+
+private:
+  NONCLIENTMETRICSW saved_{};
+  bool set_ = false;
+};
+
+class Win32BackendDpiFrame : public ::testing::TestWithParam<SystemFrame> {
+protected:
+  const int dpi = screenDpi();
+  int s(int pixels) const { return scaleToDpi(pixels, dpi); }
+  HWND dialogWindow() { return reinterpret_cast<HWND>(backend.nativeHandle(dialog)); }
+
+  // The frame the system draws around the dialog at a density.
+  SIZE frameAt(int at) {
+    static const auto adjust = user32<AdjustForDpi>("AdjustWindowRectExForDpi");
+    HWND w = dialogWindow();
+    RECT r{0, 0, 100, 100};
+    adjust(&r, static_cast<DWORD>(GetWindowLongPtrA(w, GWL_STYLE)), FALSE,
+           static_cast<DWORD>(GetWindowLongPtrA(w, GWL_EXSTYLE)), static_cast<UINT>(at));
+    return {r.right - r.left - 100, r.bottom - r.top - 100};
+  }
+
+  ThickerFrame frame{scaleToDpi(GetParam().extra, screenDpi())};
+  Win32Backend backend;
+  RecordingReporter reporter;
+  TApplication app{backend, reporter};
+  TForm& main = app.CreateForm<TForm>(windowLayout("Main"));
+  TForm& dialog = app.CreateForm<TForm>(windowLayout("NewLibName"));
+};
+
+TEST_P(Win32BackendDpiFrame, TheDialogsClientAreaHoldsItsLayoutAndCancel) {
+  if (GetParam().extra) {
+    ASSERT_TRUE(frame.set());
+    const SIZE thick = frameAt(dpi);
+    ASSERT_TRUE(thick.cx > s(303) - s(295) || thick.cy > s(69) - s(42))
+        << "the frame leaves less than the layout's client area inside the layout's size";
+  }
+  HWND w = dialogWindow();
+  RECT client;
+  GetClientRect(w, &client);
+  EXPECT_GE(client.right, s(295));
+  EXPECT_GE(client.bottom, s(42));
+  RECT cancel;
+  GetWindowRect(backend.windowOf(*dialog.FindControl("Button1")), &cancel);
+  MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&cancel), 2);
+  EXPECT_EQ(cancel.bottom, s(33));
+  EXPECT_GE(cancel.left, 0);
+  EXPECT_GE(cancel.top, 0);
+  EXPECT_LE(cancel.right, client.right) << "Cancel is cut off at the right";
+  EXPECT_LE(cancel.bottom, client.bottom) << "Cancel is cut off at the bottom";
+  // The layout's size, or just enough more each way for the client area.
+  RECT outer;
+  GetWindowRect(w, &outer);
+  EXPECT_TRUE(outer.right - outer.left == s(303) || client.right == s(295))
+      << outer.right - outer.left << " wide with a client area " << client.right << " wide";
+  EXPECT_TRUE(outer.bottom - outer.top == s(69) || client.bottom == s(42))
+      << outer.bottom - outer.top << " high with a client area " << client.bottom << " high";
+  EXPECT_GE(outer.right - outer.left, s(303));
+  EXPECT_GE(outer.bottom - outer.top, s(69));
+  if (!GetParam().extra) {
+    EXPECT_EQ(outer.right - outer.left, s(303)) << "Wine's own frame leaves room";
+    EXPECT_EQ(outer.bottom - outer.top, s(69)) << "Wine's own frame leaves room";
+  }
+}
+
+// On a screen of another density the dialog asks for the size the same rule gives there.
+TEST_P(Win32BackendDpiFrame, OnAnotherDensityTheDialogAsksForTheSizeThatHoldsItsLayout) {
+  HWND w = dialogWindow();
+  for (int to : {96, 120, 144, 192}) {
+    SCOPED_TRACE(std::to_string(to) + " dpi");
+    SIZE asked{0, 0};
+    ASSERT_TRUE(SendMessageA(w, kGetDpiScaledSize, static_cast<WPARAM>(to), reinterpret_cast<LPARAM>(&asked)));
+    const SIZE frameThere = frameAt(to);
+    EXPECT_GE(asked.cx - frameThere.cx, scaleToDpi(295, to));
+    EXPECT_GE(asked.cy - frameThere.cy, scaleToDpi(42, to));
+    EXPECT_TRUE(asked.cx == scaleToDpi(303, to) || asked.cx - frameThere.cx == scaleToDpi(295, to)) << asked.cx;
+    EXPECT_TRUE(asked.cy == scaleToDpi(69, to) || asked.cy - frameThere.cy == scaleToDpi(42, to)) << asked.cy;
+    EXPECT_GE(asked.cx, scaleToDpi(303, to));
+    EXPECT_GE(asked.cy, scaleToDpi(69, to));
+  }
+  // Taken, the suggested rectangle is the window's.
+  SIZE asked{0, 0};
+  SendMessageA(w, kGetDpiScaledSize, 144, reinterpret_cast<LPARAM>(&asked));
+  const RECT suggested{40, 30, 40 + asked.cx, 30 + asked.cy};
+  SendMessageA(w, kDpiChanged, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  RECT now;
+  GetWindowRect(w, &now);
+  EXPECT_TRUE(EqualRect(&now, &suggested)) << show(now) << " instead of " << show(suggested);
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32BackendDpi, Win32BackendDpiFrame,
+                         ::testing::Values(SystemFrame{"the frame Wine draws", 0},
+                                           SystemFrame{"a frame as thick as on Windows 10", 4}),
+                         WhatName());
 
 // The progress window: every text measured in its control's font fits the control, the controls
 // keep margins of 7 dialog units inside the client area and stay apart, the caption has room for
