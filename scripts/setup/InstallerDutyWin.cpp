@@ -2,6 +2,8 @@
 // (installer/Molvane.nsi) so that the installer and the program always agree on it:
 //   molvane-setup libraries   makes the libraries root and the first library, "Lib 1", in the
 //                             music folder that Molvane itself uses, for the user who runs it
+//   molvane-setup music-folder  prints the music folder that Molvane uses, for the user who
+//                             runs it
 //   molvane-setup running     exit code 0 when Molvane.exe runs, 1 when it does not
 //   molvane-setup target DIR  whether Molvane can be installed in DIR: exit code 0 when it can,
 //                             3 when DIR is not a full folder path, 4 when it cannot be written
@@ -189,6 +191,19 @@ int makeLibraries() {
   return 0;
 }
 
+int printMusicFolder() {
+  Win32Registry registry;
+  Win32FileSystem files;
+  try {
+    std::printf("%s\n", musicFolder(registry, files).c_str());
+  } catch (const std::exception& e) {
+    // Only the folder goes to the output, for a script to take.
+    std::fprintf(stderr, "Cannot tell where your music folder is: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -197,11 +212,13 @@ int main() {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   const std::wstring command = argv && argc >= 2 ? argv[1] : L"";
   if (command == L"libraries" && argc == 2) return makeLibraries();
+  if (command == L"music-folder" && argc == 2) return printMusicFolder();
   if (command == L"running" && argc == 2) {
     Win32ProcessProbe processes;
     return processes.isRunning(kProgram) ? 0 : 1;
   }
   if (command == L"target" && argc == 3) return checkTarget(argv[2]);
-  std::fprintf(stderr, "usage: molvane-setup libraries | running | target <folder>\n");
+  std::fprintf(stderr,
+               "usage: molvane-setup libraries | music-folder | running | target <folder>\n");
   return 2;
 }

@@ -207,8 +207,9 @@ start_app() {
   [ -n "${APP_COMMAND+set}" ] && command=("${APP_COMMAND[@]}")
   local runtime=(XDG_RUNTIME_DIR="$S/run")
   [ -n "${NO_RUNTIME_DIR:-}" ] && runtime=(-u XDG_RUNTIME_DIR)
-  (cd "$S" && exec "${as[@]}" env "${runtime[@]}" HOME="$HOME_DIR" XDG_CONFIG_HOME="$CONFIG_DIR" \
-    PATH="$S/bin:${APP_PATH:-$PATH}" "${command[@]}") >>"$APP_OUT" 2>&1 &
+  # The caller's own Wine prefix stays out: the program would read iTunes' preferences there.
+  (cd "$S" && exec "${as[@]}" env -u WINEPREFIX "${runtime[@]}" HOME="$HOME_DIR" \
+    XDG_CONFIG_HOME="$CONFIG_DIR" PATH="$S/bin:${APP_PATH:-$PATH}" "${command[@]}") >>"$APP_OUT" 2>&1 &
   APP_PID=$!
   MAIN="" BOX="" DIALOG=""
 }
