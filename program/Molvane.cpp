@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   if (!desktopMusic.empty())
     services.systemMusicFolder = PosixFileSystem::programPath(desktopMusic);
   // iTunes for Windows run under Wine, in the user's own prefix.
-  const WinePrefix wine(env("WINEPREFIX"), home);
+  const WinePrefix wine(env("WINEPREFIX"), home, env("USER"));
   services.iTunesPreferences.push_back(
       {PosixFileSystem::programPath(wine.iTunesPreferenceFile()),
        PosixFileSystem::programPath(wine.drives())});

@@ -3,13 +3,15 @@
 #include <pwd.h>
 #include <unistd.h>
 
-WinePrefix::WinePrefix(const std::string& winePrefix, const std::string& home)
-    : folder_(winePrefix.empty() ? home + "/.wine" : winePrefix) {
+WinePrefix::WinePrefix(const std::string& winePrefix, const std::string& home,
+                       const std::string& user)
+    : folder_(winePrefix.empty() ? home + "/.wine" : winePrefix), user_(user) {
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }
 
 std::string WinePrefix::iTunesPreferenceFile() const {
-  const std::string user = userName();
+  // Wine names the prefix's user as $USER does, and as the system does when it is unset.
+  const std::string user = user_.empty() ? userName() : user_;
   // Without a name there is no user folder to look in; no file then.
   if (user.empty() || user.find('/') != std::string::npos || user == "." || user == "..")
     return {};

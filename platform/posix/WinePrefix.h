@@ -6,12 +6,14 @@
 // that is unset. Only paths are made here; nothing is read or written.
 class WinePrefix {
 public:
-  // winePrefix: the value of $WINEPREFIX, empty when unset. Paths of the file system.
-  WinePrefix(const std::string& winePrefix, const std::string& home);
+  // winePrefix: the value of $WINEPREFIX, empty when unset; user: the value of $USER, which
+  // names the prefix's user as Wine names it. Paths of the file system.
+  WinePrefix(const std::string& winePrefix, const std::string& home, const std::string& user);
 
   const std::string& folder() const { return folder_; }
-  // iTunes' preferences of the prefix's user, who bears the name of the user running Wine:
-  // C:\users\<name>\AppData\Roaming\Apple Computer\iTunes\iTunesPrefs.xml.
+  // iTunes' preferences of the prefix's user, who bears the name of the user running Wine ($USER,
+  // else the name the system knows), in
+  // C:\users\<name>\AppData\Roaming\Apple Computer\iTunes. Empty when there is no such name.
   std::string iTunesPreferenceFile() const;
   // The prefix's drive links, "dosdevices": "c:" leads to drive C:, and so on.
   std::string drives() const { return folder_ + "/dosdevices"; }
@@ -21,4 +23,5 @@ public:
 
 private:
   std::string folder_;
+  std::string user_;
 };

@@ -5,16 +5,25 @@
 namespace {
 
 TEST(WinePrefix, TheUsersOwnPrefixUnlessWinePrefixNamesOne) {
-  EXPECT_EQ(WinePrefix("", "/home/ann").folder(), "/home/ann/.wine");
-  EXPECT_EQ(WinePrefix("/srv/wine/itunes/", "/home/ann").folder(), "/srv/wine/itunes");
-  EXPECT_EQ(WinePrefix("", "/home/ann").drives(), "/home/ann/.wine/dosdevices");
+  EXPECT_EQ(WinePrefix("", "/home/ann", "ann").folder(), "/home/ann/.wine");
+  EXPECT_EQ(WinePrefix("/srv/wine/itunes/", "/home/ann", "ann").folder(), "/srv/wine/itunes");
+  EXPECT_EQ(WinePrefix("", "/home/ann", "ann").drives(), "/home/ann/.wine/dosdevices");
 }
 
+// The prefix's user is named as Wine names it: $USER, or the system's name for this user.
 TEST(WinePrefix, ITunesPreferencesLieInTheUsersRoamingAppData) {
-  const std::string user = WinePrefix::userName();
-  ASSERT_FALSE(user.empty());
-  EXPECT_EQ(WinePrefix("/p", "/home/ann").iTunesPreferenceFile(),
-            "/p/drive_c/users/" + user + "/AppData/Roaming/Apple Computer/iTunes/iTunesPrefs.xml");
+  const std::string tail = "/AppData/Roaming/Apple Computer/iTunes/iTunesPrefs.xml";
+  EXPECT_EQ(WinePrefix("/p", "/home/ann", "ann").iTunesPreferenceFile(),
+            "/p/drive_c/users/ann" + tail);
+  const std::string system = WinePrefix::userName();
+  ASSERT_FALSE(system.empty());
+  EXPECT_EQ(WinePrefix("/p", "/home/ann", "").iTunesPreferenceFile(),
+            "/p/drive_c/users/" + system + tail);
+}
+
+TEST(WinePrefix, ANameThatLeavesTheUsersFolderGivesNoFile) {
+  for (const char* user : {"..", ".", "a/b"})
+    EXPECT_EQ(WinePrefix("/p", "/home/ann", user).iTunesPreferenceFile(), "") << user;
 }
 
 }  // namespace
