@@ -5,6 +5,7 @@
 //                 [--only name,name] [--keep]
 // The work folder receives the benchmark homes; it is emptied first and removed at the end
 // unless --keep asks to look at them (or to run a harness on them under a profiler).
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,9 +59,27 @@ long long nowNs() {
   std::exit(1);
 }
 
-// Runs a program to its end with its standard output captured. startNs is the moment just
-// before the process was made.
-Run spawn(const std::vector<std::string>& argv, long long* startNs = nullptr) {
+// The priority of the start-up figure's processes where the system allows it: above the other
+// work of a shared machine, whose load otherwise decides most of a start-up's time.
+constexpr int kRealtimePriority = 50;
+
+bool setRealtime(bool on) {
+  sched_param param{};
+  param.sched_priority = on ? kRealtimePriority : 0;
+  return ::sched_setscheduler(0, on ? SCHED_FIFO : SCHED_OTHER, &param) == 0;
+}
+
+// Whether processes may run at real-time priority here (as root, or with the right limits).
+bool realtimeAllowed() {
+  const bool allowed = setRealtime(true);
+  if (allowed) setRealtime(false);
+  return allowed;
+}
+
+// Runs a program to its end with its standard output captured, at real-time priority when asked
+// and allowed. startNs is the moment just before the process was made.
+Run spawn(const std::vector<std::string>& argv, long long* startNs = nullptr,
+          bool realtime = false) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) die("pipe failed");
   std::vector<char*> args;
@@ -71,6 +90,7 @@ Run spawn(const std::vector<std::string>& argv, long long* startNs = nullptr) {
   const pid_t pid = ::fork();
   if (pid < 0) die("fork failed");
   if (pid == 0) {
+    if (realtime) setRealtime(true);
     ::dup2(pipeFds[1], 1);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
@@ -285,22 +305,54 @@ void startup(const Options& o) {
 
   const std::string harness = (o.bin / "molvane_bench_startup").string();
   const std::string bare = (o.bin / "molvane_bench_bare_window").string();
-  std::vector<double> program, baseline;
-  for (int i = 0; i <= o.runs; ++i) {  // the first round warms the caches and is not counted
+  const std::string plain = (o.bin / "molvane_bench_plain_window").string();
+  const bool realtime = realtimeAllowed();
+  // A start lasts a fraction of a second, and the spread between runs on a shared machine is
+  // larger than the differences measured: ten times the runs, still only seconds in all.
+  const int rounds = 10 * o.runs;
+  const bool claimFigure = wanted(o, "start-up-claim");
+  std::vector<double> program, bareTimes, plainTimes, unclaimedTimes;
+  for (int i = 0; i <= rounds; ++i) {  // the first round warms the caches and is not counted
     long long start = 0;
-    const Run p = spawn({harness, home.root.string()}, &start);
+    const Run p = spawn({harness, home.root.string()}, &start, realtime);
     if (field(p.out, "items") != files) die("the file list does not hold the active library");
     const std::vector<long long> size = fields(p.out, "size", 2);
     long long bareStart = 0;
-    const Run b = spawn({bare, std::to_string(size[0]), std::to_string(size[1])}, &bareStart);
+    const Run b =
+        spawn({bare, std::to_string(size[0]), std::to_string(size[1])}, &bareStart, realtime);
+    long long plainStart = 0;
+    const Run q = spawn({plain, home.libraries.string(), "Everyday"}, &plainStart, realtime);
+    if (field(q.out, "items") != files) die("the plain window does not list the active library");
+    if (fields(q.out, "size", 2) != size) die("the plain window's size differs from the program's");
+    long long unclaimedStart = 0;
+    Run u;
+    if (claimFigure) {
+      u = spawn({harness, home.root.string(), "--without-claim"}, &unclaimedStart, realtime);
+      if (field(u.out, "items") != files) die("the file list does not hold the active library");
+    }
     if (i == 0) continue;
+    if (claimFigure)
+      unclaimedTimes.push_back(static_cast<double>(field(u.out, "paint_ns") - unclaimedStart));
     program.push_back(static_cast<double>(field(p.out, "paint_ns") - start));
-    baseline.push_back(static_cast<double>(field(b.out, "paint_ns") - bareStart));
+    bareTimes.push_back(static_cast<double>(field(b.out, "paint_ns") - bareStart));
+    plainTimes.push_back(static_cast<double>(field(q.out, "paint_ns") - plainStart));
   }
-  const double p = median(program), b = median(baseline);
-  line("start-up", seconds(p), seconds(b), p / b, "<= 1.25", p / b <= 1.25,
-       "(five libraries, 2000 files in the active one, against a bare window; median of " +
-           std::to_string(o.runs) + ")");
+  const double p = median(program), b = median(bareTimes), q = median(plainTimes);
+  const std::string note = "(five libraries, 2000 files in the active one, against ";
+  const std::string runs =
+      "; median of " + std::to_string(rounds) + (realtime ? ", at real-time priority)" : ")");
+  if (wanted(o, "start-up"))
+    line("start-up", seconds(p), seconds(b), p / b, "<= 1.25", p / b <= 1.25,
+         note + "a bare window" + runs);
+  if (wanted(o, "start-up-qt"))
+    line("start-up-qt", seconds(p), seconds(q), p / q, "<= 1.10", p / q <= 1.10,
+         note + "the same window written directly with Qt Widgets" + runs);
+  if (claimFigure) {
+    // What making sure of one running copy adds: the lock, and the local socket it listens on.
+    const double u = median(unclaimedTimes);
+    line("start-up-claim", seconds(p), seconds(u), p / u, "< +5 ms", p - u < 5e6,
+         "(the program against the same start without the claim of the one running copy" + runs);
+  }
 }
 
 void relist(const Options& o) {
@@ -439,7 +491,8 @@ int main(int argc, char** argv) {
   stdfs::create_directories(o.work);
   if (wanted(o, "switch-copy") || wanted(o, "switch-memory")) switchCopy(o);
   if (wanted(o, "switch-clone")) switchClone(o);
-  if (wanted(o, "start-up")) startup(o);
+  if (wanted(o, "start-up") || wanted(o, "start-up-qt") || wanted(o, "start-up-claim"))
+    startup(o);
   if (wanted(o, "relist")) relist(o);
   if (wanted(o, "hive-open")) hiveOpen(o);
   if (!o.keep) stdfs::remove_all(o.work);

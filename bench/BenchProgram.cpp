@@ -19,11 +19,19 @@ std::string searchPath() {
   return path ? path : "";
 }
 
+// The claim as the program's entry takes it, before anything else.
+std::unique_ptr<QtSingleInstance> claimed(const std::string& home, BenchProgram::Claim claim) {
+  if (claim == BenchProgram::Claim::Skip) return nullptr;
+  auto instance =
+      std::make_unique<QtSingleInstance>(home + "/molvane.lock", home + "/molvane.socket");
+  if (!instance->claim()) throw std::runtime_error("another copy runs over " + home);
+  return instance;
+}
+
 }  // namespace
 
-BenchProgram::BenchProgram(const std::string& hiveFolder, const std::string& home)
-    : instance(home + "/molvane.lock", home + "/molvane.socket"),
-      claimed(instance.claim()),
+BenchProgram::BenchProgram(const std::string& hiveFolder, const std::string& home, Claim claim)
+    : instance(claimed(home, claim)),
       registry(hiveFolder, home),
       shell(searchPath()),
       services{registry,
@@ -35,9 +43,8 @@ BenchProgram::BenchProgram(const std::string& hiveFolder, const std::string& hom
                &progress},
       reporter(kTitle),
       app(backend, reporter) {
-  if (!claimed) throw std::runtime_error("another copy runs over " + home);
   app.Title = kTitle;
-  instance.serve([this] { app.BringToFront(); });
+  if (instance) instance->serve([this] { app.BringToFront(); });
   form1 = &app.CreateForm<TForm1>(services);
   form2 = &app.CreateForm<TForm2>(form1->globals(), form1->view(), services);
   form1->SetNameDialog(form2);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Main.h"
@@ -16,14 +17,15 @@
 
 // The program as its entry (program/Molvane.cpp) composes it, step for step, with the home and
 // hive folders given by the benchmark instead of read from the environment, and the claim of the
-// one running copy in the home folder. Construct it after the QApplication; app.Run() then shows
-// the main window and runs the message loop.
+// one running copy in the home folder (or, to measure what the claim costs, without it).
+// Construct it after the QApplication; app.Run() then shows the main window and runs the message
+// loop.
 class BenchProgram {
 public:
-  BenchProgram(const std::string& hiveFolder, const std::string& home);
+  enum class Claim { Take, Skip };
+  BenchProgram(const std::string& hiveFolder, const std::string& home, Claim claim = Claim::Take);
 
-  QtSingleInstance instance;
-  bool claimed;
+  std::unique_ptr<QtSingleInstance> instance;
   FileHiveRegistry registry;
   PosixFileSystem files;
   XdgShellOpener shell;

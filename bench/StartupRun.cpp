@@ -1,12 +1,14 @@
 // Start-up of the program up to the main window's first paint, in a process of its own: the
 // windows are built exactly as the program's entry builds them, over the home and hive folders
 // given here.
-//   molvane_bench_startup <home>
+//   molvane_bench_startup <home> [--without-claim]
+// --without-claim leaves out the claim of the one running copy, to measure what it costs.
 // Prints "paint_ns <monotonic clock at first paint> size <width> <height> items <file list>"
 // and ends.
 #include <QApplication>
 #include <QWidget>
 #include <cstdio>
+#include <string>
 
 #include "BenchHome.h"
 #include "BenchProgram.h"
@@ -14,12 +16,14 @@
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: molvane_bench_startup <home>\n");
+  const bool withoutClaim = argc == 3 && std::string(argv[2]) == "--without-claim";
+  if (argc != 2 && !withoutClaim) {
+    std::fprintf(stderr, "usage: molvane_bench_startup <home> [--without-claim]\n");
     return 2;
   }
   const BenchHome home(argv[1]);
-  BenchProgram program(home.hiveFolder.string(), home.root.string());
+  BenchProgram program(home.hiveFolder.string(), home.root.string(),
+                       withoutClaim ? BenchProgram::Claim::Skip : BenchProgram::Claim::Take);
 
   QWidget* window = program.backend.widgetOf(*program.form1);
   if (!window) return 1;
