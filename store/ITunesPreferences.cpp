@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "files/Utf8.h"
+
 namespace ITunesPreferences {
 
 namespace {
@@ -23,24 +25,6 @@ bool isBlank(const std::string& text) {
   for (char c : text)
     if (!isSpace(c)) return false;
   return true;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // A small XML reader for what property lists use: a prolog with declaration, comments and a
@@ -179,7 +163,7 @@ private:
         if (code > 0x10FFFF) return false;
       }
       if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return false;
-      appendUtf8(out, code);
+      fs::appendUtf8(out, code);
     } else {
       return false;
     }

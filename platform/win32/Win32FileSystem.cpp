@@ -37,22 +37,13 @@ fs::Error errorKind(DWORD code) {
   }
 }
 
-std::string systemText(DWORD code) {
-  char* buffer = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-  std::string text = length && buffer ? std::string(buffer, length) : std::string();
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                           text.back() == '.'))
-    text.pop_back();
-  if (text.empty()) text = "system error " + std::to_string(code);
-  return text;
+std::string systemTextOrCode(DWORD code) {
+  const std::string text = systemText(code);
+  return text.empty() ? "system error " + std::to_string(code) : text;
 }
 
 // The reason is the system's own text only: callers name the file and folder themselves.
-fs::Result failure(DWORD code) { return {errorKind(code), systemText(code)}; }
+fs::Result failure(DWORD code) { return {errorKind(code), systemTextOrCode(code)}; }
 
 fs::Result lastError() { return failure(GetLastError()); }
 

@@ -3,22 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-namespace {
-
-std::string systemText(DWORD code) {
-  char* buffer = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-  std::string text = length && buffer ? std::string(buffer, length) : std::string();
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() &&
-         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-    text.pop_back();
-  return text;
-}
-
-}  // namespace
+#include "Win32Text.h"
 
 std::string Win32ShellOpener::reasonFor(std::intptr_t code) {
   // The shell's own answers, which are no system error codes; the rest are.

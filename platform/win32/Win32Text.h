@@ -4,6 +4,21 @@
 
 #include <string>
 
+// The system's own words for an error code, without the line end and full stop it ends with;
+// empty when it has none.
+inline std::string systemText(DWORD code) {
+  char* buffer = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+  std::string text = length && buffer ? std::string(buffer, length) : std::string();
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                           text.back() == '.'))
+    text.pop_back();
+  return text;
+}
+
 // Text the system gives in UTF-16 in the program's 8-bit form, the system code page. A
 // character the code page lacks becomes "?", and *lossless (when given) says whether any did.
 inline std::string ansiFromWide(const wchar_t* wide, int length, bool* lossless = nullptr) {

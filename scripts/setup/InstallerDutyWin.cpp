@@ -25,6 +25,7 @@
 #include "win32/Win32KnownFolders.h"
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
+#include "win32/Win32Text.h"
 
 namespace {
 
@@ -64,16 +65,8 @@ std::string makeFolders(fs::FileSystem& files, const std::string& folder) {
 
 // The system's words for an error code, in the system code page.
 std::string systemMessage(DWORD code) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length ? std::string(text, length) : "error " + std::to_string(code);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.'))
-    message.pop_back();
-  return message;
+  const std::string text = systemText(code);
+  return text.empty() ? "error " + std::to_string(code) : text;
 }
 
 std::string narrow(const std::wstring& text) {
