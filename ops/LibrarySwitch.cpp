@@ -436,8 +436,10 @@ void LibrarySwitch::sweep(const std::string& musicFolder) {
   std::vector<std::string> folders = {Locations::iTunesFolder(musicFolder), root};
   for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(root)))
     if (e.isDirectory && LibraryNames::passesEntryFilter(e.name)) folders.push_back(in(root, e.name));
+  // Only the temporaries are asked for: a library folder can hold thousands of other files.
+  const std::string temporaries = std::string(fs::kTemporaryPrefix) + "*";
   for (const std::string& folder : folders) {
-    for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder))) {
+    for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder, temporaries))) {
       if (e.isDirectory || e.name.rfind(fs::kTemporaryPrefix, 0) != 0) continue;
       if (folder == root && e.name == kJournalName) continue;
       files_.removeFile(in(folder, e.name));

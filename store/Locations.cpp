@@ -20,6 +20,10 @@ std::string replacedFolder(const std::string& music) {
 
 std::string searchPath(const std::string& folder) { return folder + "\\*.*"; }
 
+std::string searchPath(const std::string& folder, const std::string& mask) {
+  return folder + "\\" + mask;
+}
+
 std::string inFolder(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }

@@ -16,6 +16,7 @@ std::string libraryFolder(const std::string& musicFolder, const std::string& nam
 // MusicFolder\Molvane\.replaced: what switches replaced. The scans pass over its name.
 std::string replacedFolder(const std::string& musicFolder);
 std::string searchPath(const std::string& folder);            // folder\*.*
+std::string searchPath(const std::string& folder, const std::string& mask);  // folder\mask
 std::string inFolder(const std::string& folder, const std::string& name);  // folder\name
 // The folder of a path: everything before its last "\".
 std::string folderOf(const std::string& path);

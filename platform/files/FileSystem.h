@@ -51,8 +51,10 @@ public:
 
   // Lists the folder named by a search path of the form folder + "\*.*": every entry, files
   // and folders, hidden ones too, "." and ".." as the system reports them, in the order Windows
-  // returns them on NTFS: by name, compared unit by unit after upper-casing. A missing or
-  // unreadable folder yields nothing.
+  // returns them on NTFS: by name, compared unit by unit after upper-casing. A narrower mask
+  // ("\.molvane-*") lists the names it matches as FindFirstFile does: "*" for any run, "?" for
+  // one character, letters without regard to case. A missing or unreadable folder yields
+  // nothing.
   virtual std::vector<DirEntry> findEntries(const std::string& searchPath) = 0;
 
   virtual EntryKind kindOf(const std::string& path) = 0;

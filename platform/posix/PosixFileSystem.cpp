@@ -82,6 +82,34 @@ std::string parentOf(const std::string& native) {
   return native.substr(0, slash);
 }
 
+// A name against the mask that ends a search path, as FindFirstFile takes one: "*" stands for
+// any run of characters, "?" for one, letters match without regard to case, and "*.*" matches
+// every name, with a dot or without.
+bool matchesMask(const std::string& name, const std::string& mask) {
+  if (mask == "*.*" || mask == "*") return true;
+  auto same = [](char a, char b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(a) == lower(b);
+  };
+  std::size_t n = 0, m = 0, starAt = std::string::npos, resumeAt = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      starAt = m++;
+      resumeAt = n;
+    } else if (m < mask.size() && (mask[m] == '?' || same(mask[m], name[n]))) {
+      ++m;
+      ++n;
+    } else if (starAt != std::string::npos) {
+      m = starAt + 1;
+      n = ++resumeAt;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
 // Makes a rename or a new name durable. Some file systems cannot flush a folder and say so
 // with EINVAL; that is no failure of ours.
 fs::Result syncFolder(const std::string& folder) {
@@ -343,12 +371,16 @@ std::string PosixFileSystem::programPath(const std::string& native) {
 }
 
 std::vector<fs::DirEntry> PosixFileSystem::findEntries(const std::string& searchPath) {
-  // The search path ends in a mask ("*.*"), which here matches everything.
-  const std::string folder = parentOf(nativePath(searchPath));
+  // The search path ends in a mask: "*.*" for everything, or a narrower one such as the sweep's,
+  // whose few matches are all that need sorting.
+  const std::string native = nativePath(searchPath);
+  const std::string folder = parentOf(native);
+  const std::string mask = native.substr(native.find_last_of('/') + 1);
   std::vector<fs::DirEntry> entries;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return entries;
   while (const dirent* entry = ::readdir(dir)) {
+    if (!matchesMask(entry->d_name, mask)) continue;
     fs::DirEntry e;
     e.name = entry->d_name;
 #ifdef _DIRENT_HAVE_D_TYPE

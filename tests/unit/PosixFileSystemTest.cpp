@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "RealFaults.h"
+#include "SearchMaskCases.h"
 #include "TempDir.h"
 #include "posix/PosixFileSystem.h"
 
@@ -415,6 +417,21 @@ TEST_F(PosixFileSystemTest, FindEntriesListsEverythingInTheOrderOfNtfs) {
 
   EXPECT_TRUE(files.findEntries(p("missing\\*.*")).empty());
 }
+
+// A narrower mask lists what FindFirstFile lists for it, in the same order.
+class PosixSearchMask : public PosixFileSystemTest,
+                        public ::testing::WithParamInterface<SearchMaskCase> {};
+
+TEST_P(PosixSearchMask, ListsTheNamesItMatches) {
+  stdfs::create_directory(real("lib"));
+  for (const std::string& name : kSearchMaskFolder) writeText(real("lib/" + name), name);
+  std::vector<std::string> got;
+  for (const fs::DirEntry& e : files.findEntries(p("lib\\") + GetParam().mask))
+    if (e.name != "." && e.name != "..") got.push_back(e.name);
+  EXPECT_EQ(got, GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, PosixSearchMask, ::testing::ValuesIn(kSearchMaskCases), WhatName());
 
 TEST_F(PosixFileSystemTest, ResolvedPathFollowsLinksAndLeavesMissingPathsAlone) {
   stdfs::create_directories(real("Music/iTunes"));

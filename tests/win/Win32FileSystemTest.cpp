@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CaseNames.h"
+#include "SearchMaskCases.h"
 #include "TempDir.h"
 #include "WinTestSupport.h"
 #include "win32/Win32FileSystem.h"
@@ -71,6 +72,21 @@ TEST_F(Win32FileSystemTest, ListsEveryEntryHiddenAndSystemOnesToo) {
                                          "readonly.txt", "folder", "hidden folder"}));
   EXPECT_EQ(folders, (std::set<std::string>{".", "..", "folder", "hidden folder"}));
 }
+
+// The table the Linux files layer is held to, against FindFirstFile itself.
+class Win32SearchMask : public Win32FileSystemTest,
+                        public ::testing::WithParamInterface<SearchMaskCase> {};
+
+TEST_P(Win32SearchMask, ListsTheNamesItMatches) {
+  for (const std::string& name : kSearchMaskFolder) put(name, name);
+  // Wine lists in the order of the folder underneath, so only the names are compared here.
+  std::set<std::string> got;
+  for (const fs::DirEntry& e : files.findEntries(at(GetParam().mask)))
+    if (e.name != "." && e.name != "..") got.insert(e.name);
+  EXPECT_EQ(got, std::set<std::string>(GetParam().listed.begin(), GetParam().listed.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, Win32SearchMask, ::testing::ValuesIn(kSearchMaskCases), WhatName());
 
 TEST_F(Win32FileSystemTest, ListingAMissingFolderOrAFileYieldsNothing) {
   put("file.txt", "x");
