@@ -115,10 +115,11 @@ struct ProgressDialog : ::testing::Test {
 
 }  // namespace
 
-// 24 updates, 22 ms apart: the dialog shows after half a second, modal, with the file being
-// copied and rising figures up to the whole.
+// 24 updates, 40 ms apart: the dialog shows after half a second, modal, with the file being
+// copied and rising figures up to the whole. The copy lasts about a second, so that several
+// figures follow the showing however the machine's load moves that moment.
 TEST_F(ProgressDialog, ShowsAfterHalfASecondWithRisingFigures) {
-  start(22ms);
+  start(40ms);
   makeActive();
 
   EXPECT_TRUE(p.reporter.messages.empty());
