@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CaseNames.h"
+#include "DrawingSupport.h"
 #include "EmbeddedResources.h"
 #include "Win32BackendFixture.h"
 #include "win32ui/Win32ProgressDisplay.h"
@@ -89,55 +90,6 @@ SIZE iconSize(HICON icon) {
   return {colour.bmWidth, info.hbmColor ? colour.bmHeight : colour.bmHeight / 2};
 }
 
-// A 24-bit bitmap resource read pixel by pixel.
-class Bitmap {
-public:
-  explicit Bitmap(const std::string& name) : bytes_(embeddedResource(name)) {
-    BITMAPFILEHEADER file;
-    BITMAPINFOHEADER info;
-    std::memcpy(&file, bytes_.data(), sizeof file);
-    std::memcpy(&info, bytes_.data() + sizeof file, sizeof info);
-    offset_ = file.bfOffBits;
-    width = info.biWidth;
-    height = info.biHeight;
-    stride_ = (width * 3 + 3) / 4 * 4;
-  }
-  COLORREF at(int x, int y) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data()) + offset_ +
-                    static_cast<size_t>((height - 1 - y) * stride_ + x * 3);
-    return RGB(p[2], p[1], p[0]);
-  }
-  int width = 0, height = 0;
-
-private:
-  std::string_view bytes_;
-  size_t offset_ = 0;
-  int stride_ = 0;
-};
-
-// A 32-bit bitmap to draw into.
-class Canvas {
-public:
-  Canvas(int width, int height) : dc(CreateCompatibleDC(nullptr)) {
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    old_ = SelectObject(dc, bitmap_);
-  }
-  ~Canvas() {
-    SelectObject(dc, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc);
-  }
-  COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
-  HDC dc;
-
-private:
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-};
-
 class Win32BackendDpi : public Win32BackendTest {
 protected:
   const int dpi = screenDpi();
@@ -208,7 +160,7 @@ TEST_F(Win32BackendDpi, EveryControlStandsAtItsLayoutRectangleScaled) {
 TEST_F(Win32BackendDpi, TheLampFollowsTheRowsAtTheScreensDensity) {
   auto* image = main.Control<TImage>("Image1");
   auto* group = main.Control<TRadioGroup>("LibGroup");
-  const Bitmap lamp(pictureForDpi(image->Picture(), dpi).name);
+  const ResourceBitmap lamp(pictureForDpi(image->Picture(), dpi).name);
   // The lamp's own rows in its drawing: the outline's green.
   int lampTop = -1, lampBottom = -1;
   for (int y = 0; y < lamp.height; ++y)
@@ -326,7 +278,7 @@ TEST_F(Win32BackendDpiDrawing, GlyphsAreTheDrawingsForTheDensityCentredWithTheir
     if (dpi == 144 || dpi == 192) {
       EXPECT_EQ(chosen.percent * 96, dpi * 100) << chosen.name;
     }
-    const Bitmap glyph(chosen.name);
+    const ResourceBitmap glyph(chosen.name);
     RECT button;
     GetClientRect(hwnd(name), &button);
     Canvas canvas(button.right, button.bottom);
@@ -357,7 +309,7 @@ TEST_F(Win32BackendDpiDrawing, TheIndicatorIsItsDrawingForTheDensityOpaqueFromIt
   if (dpi == 144 || dpi == 192) {
     EXPECT_EQ(chosen.percent * 96, dpi * 100) << chosen.name;
   }
-  const Bitmap lamp(chosen.name);
+  const ResourceBitmap lamp(chosen.name);
   RECT r;
   GetClientRect(hwnd("Image1"), &r);
   Canvas canvas(r.right, r.bottom);

@@ -2,61 +2,11 @@
 // the indicator and the file list's items, drawn into a bitmap of the test's own.
 #include <cstring>
 
+#include "DrawingSupport.h"
 #include "EmbeddedResources.h"
 #include "Win32BackendFixture.h"
 
 namespace {
-
-// A 24-bit bitmap resource read pixel by pixel.
-class Picture {
-public:
-  explicit Picture(const std::string& name) : bytes_(embeddedResource(name)) {
-    BITMAPFILEHEADER file;
-    BITMAPINFOHEADER info;
-    std::memcpy(&file, bytes_.data(), sizeof file);
-    std::memcpy(&info, bytes_.data() + sizeof file, sizeof info);
-    offset_ = file.bfOffBits;
-    width = info.biWidth;
-    height = info.biHeight;
-    stride_ = (width * 3 + 3) / 4 * 4;
-  }
-  COLORREF at(int x, int y) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data()) + offset_ +
-                    static_cast<size_t>((height - 1 - y) * stride_ + x * 3);
-    return RGB(p[2], p[1], p[0]);
-  }
-  int width = 0, height = 0;
-
-private:
-  std::string_view bytes_;
-  size_t offset_ = 0;
-  int stride_ = 0;
-};
-
-// A 32-bit bitmap to draw into.
-class Canvas {
-public:
-  Canvas(int width, int height) : dc(CreateCompatibleDC(nullptr)) {
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    old_ = SelectObject(dc, bitmap_);
-    RECT all{0, 0, width, height};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  }
-  ~Canvas() {
-    SelectObject(dc, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc);
-  }
-  COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
-  HDC dc;
-
-private:
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-};
 
 int darkest(const Canvas& canvas, int left, int right, int height) {
   int least = 255 * 3;
@@ -83,7 +33,7 @@ protected:
 TEST_F(Win32BackendDrawing, GlyphsAreCentredWithTheirGroundTransparent) {
   for (const char* name : {"SpeedButton1", "SpeedButton2"}) {
     SCOPED_TRACE(name);
-    const Picture glyph(main.Control<TSpeedButton>(name)->Glyph());
+    const ResourceBitmap glyph(main.Control<TSpeedButton>(name)->Glyph());
     Canvas canvas(24, 24);
     draw(hwnd(name), ODT_BUTTON, 0, 0, {0, 0, 24, 24}, canvas.dc);
     const int dx = (24 - glyph.width) / 2;
@@ -108,7 +58,7 @@ TEST_F(Win32BackendDrawing, GlyphsAreCentredWithTheirGroundTransparent) {
 }
 
 TEST_F(Win32BackendDrawing, TheIndicatorIsDrawnOpaqueAndUnscaledFromItsTopLeft) {
-  const Picture lamp(main.Control<TImage>("Image1")->Picture());
+  const ResourceBitmap lamp(main.Control<TImage>("Image1")->Picture());
   Canvas canvas(17, 17);
   draw(hwnd("Image1"), ODT_STATIC, 0, 0, {0, 0, 17, 17}, canvas.dc);
   int mismatches = 0;
