@@ -1,6 +1,7 @@
 #pragma once
 
 // Pixels for the drawing tests: a bitmap resource read pixel by pixel, and a bitmap to draw into.
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstring>
@@ -59,3 +60,32 @@ private:
   HBITMAP bitmap_;
   HGDIOBJ old_;
 };
+
+// A glyph drawn into a width x height canvas: centred unscaled (the halves of an overhang
+// rounded toward zero), its ground (the bottom-left pixel's colour) letting the face show
+// through. Reports the first few wrong pixels as failures.
+struct GlyphCheck {
+  int glyphPixels = 0;
+  int mismatches = 0;
+};
+
+inline GlyphCheck checkGlyph(const Canvas& canvas, int width, int height,
+                             const ResourceBitmap& glyph, COLORREF face) {
+  const int dx = (width - glyph.width) / 2;
+  const int dy = (height - glyph.height) / 2;
+  const COLORREF ground = glyph.at(0, glyph.height - 1);
+  GlyphCheck check;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int gx = x - dx, gy = y - dy;
+      COLORREF expected = face;
+      if (gx >= 0 && gy >= 0 && gx < glyph.width && gy < glyph.height && glyph.at(gx, gy) != ground) {
+        expected = glyph.at(gx, gy);
+        ++check.glyphPixels;
+      }
+      if (canvas.at(x, y) != expected && ++check.mismatches <= 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << canvas.at(x, y)
+                      << " instead of " << expected;
+    }
+  return check;
+}

@@ -283,22 +283,8 @@ TEST_F(Win32BackendDpiDrawing, GlyphsAreTheDrawingsForTheDensityCentredWithTheir
     GetClientRect(hwnd(name), &button);
     Canvas canvas(button.right, button.bottom);
     draw(hwnd(name), ODT_BUTTON, button, canvas.dc);
-    const int dx = (button.right - glyph.width) / 2;
-    const int dy = (button.bottom - glyph.height) / 2;
-    const COLORREF ground = glyph.at(0, glyph.height - 1);
-    int glyphPixels = 0, mismatches = 0;
-    for (int y = 0; y < button.bottom; ++y)
-      for (int x = 0; x < button.right; ++x) {
-        const int gx = x - dx, gy = y - dy;
-        COLORREF expected = Win32Backend::kFace;
-        if (gx >= 0 && gy >= 0 && gx < glyph.width && gy < glyph.height && glyph.at(gx, gy) != ground) {
-          expected = glyph.at(gx, gy);
-          ++glyphPixels;
-        }
-        if (canvas.at(x, y) != expected && ++mismatches <= 3)
-          ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << canvas.at(x, y)
-                        << " instead of " << expected;
-      }
+    const auto [glyphPixels, mismatches] =
+        checkGlyph(canvas, button.right, button.bottom, glyph, Win32Backend::kFace);
     EXPECT_GT(glyphPixels, 100 * dpi / 96 * dpi / 96) << "the picture shows";
     EXPECT_EQ(mismatches, 0);
   }

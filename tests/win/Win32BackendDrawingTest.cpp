@@ -36,22 +36,8 @@ TEST_F(Win32BackendDrawing, GlyphsAreCentredWithTheirGroundTransparent) {
     const ResourceBitmap glyph(main.Control<TSpeedButton>(name)->Glyph());
     Canvas canvas(24, 24);
     draw(hwnd(name), ODT_BUTTON, 0, 0, {0, 0, 24, 24}, canvas.dc);
-    const int dx = (24 - glyph.width) / 2;
-    const int dy = (24 - glyph.height) / 2;
-    const COLORREF ground = glyph.at(0, glyph.height - 1);
-    int glyphPixels = 0, mismatches = 0;
-    for (int y = 0; y < 24; ++y)
-      for (int x = 0; x < 24; ++x) {
-        const int gx = x - dx, gy = y - dy;
-        COLORREF expected = Win32Backend::kFace;
-        if (gx >= 0 && gy >= 0 && gx < glyph.width && gy < glyph.height && glyph.at(gx, gy) != ground) {
-          expected = glyph.at(gx, gy);
-          ++glyphPixels;
-        }
-        if (canvas.at(x, y) != expected && ++mismatches <= 3)
-          ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << canvas.at(x, y)
-                        << " instead of " << expected;
-      }
+    const auto [glyphPixels, mismatches] =
+        checkGlyph(canvas, 24, 24, glyph, Win32Backend::kFace);
     EXPECT_GT(glyphPixels, 100) << "the picture shows";
     EXPECT_EQ(mismatches, 0);
   }
