@@ -4,6 +4,7 @@
 
 #include "FolderNames.h"
 #include "ITunesCheck.h"
+#include "LibraryFiles.h"
 #include "LibraryLists.h"
 #include "Locations.h"
 #include "MusicFolderChoice.h"
@@ -24,7 +25,25 @@ void storeLibraryName(TRegistry& reg, const std::string& name) {
   reg.WriteString("Library Name", name);
 }
 
+// Whether a library's folder holds none of iTunes' database files: iTunes has never worked with
+// it, and making it active lets iTunes start a new library.
+bool holdsNoITunesLibrary(fs::FileSystem& files, const std::string& folder) {
+  if (!files.isDirectory(folder)) return false;
+  for (const char* name : LibraryFiles)
+    if (files.kindOf(Locations::inFolder(folder, name)) == fs::EntryKind::File) return false;
+  return true;
+}
+
 }  // namespace
+
+std::string startEmptyQuestion(const std::string& library, const std::string& previous,
+                               bool saveBack) {
+  const std::string kept =
+      saveBack ? "saved into \"" + previous + "\" first" : "kept with what switches replace";
+  return "\"" + library + "\" holds no iTunes library yet. Make it active? iTunes' current library "
+         "files leave the iTunes folder (" + kept + "), and iTunes starts with a new, empty "
+         "library, which is saved into \"" + library + "\" at the next switch.";
+}
 
 void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
                    ProcessProbe* processes, ProgressDisplay* progress,
@@ -34,7 +53,12 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   const auto sel = static_cast<std::uint8_t>(v.LibGroup.ItemIndex());
   if (sel > g.LibCount) return;
   const TCheckListBox& list = v.CheckListBox1;
-  if (list.Count() == 0) return;
+  // The slot past the last library stands for none (no library exists), and the list then shows
+  // the iTunes folder's files.
+  const bool startEmpty =
+      sel < g.LibCount &&
+      holdsNoITunesLibrary(files, Locations::libraryFolder(g.MusicFolder, v.LibGroup.Item(sel)));
+  if (list.Count() == 0 && !startEmpty) return;
   // With nothing to do there is nothing to refuse; from here on files would be swapped.
   refuseWhileITunesRuns(processes);
   // A switch would make the iTunes folder where iTunes does not look.
@@ -45,9 +69,12 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   request.musicFolder = g.MusicFolder;
   request.previousLibrary = v.LibGroup.Item(prev);
   request.selectedLibrary = v.LibGroup.Item(sel);
+  // The list of an empty library shows none of the database files, which every switch saves.
+  if (startEmpty) request.ticked.assign(LibraryFiles.begin(), LibraryFiles.end());
   for (int i = 0; i < list.Count(); ++i)
     if (list.Checked(i)) request.ticked.push_back(list.Item(i));
   request.saveBack = v.CheckBox1.Checked();
+  request.startEmpty = startEmpty;
   request.when = clock.now();
   if (request.saveBack && !g.ActiveLibKnown)
     throw SwitchFailure("Molvane cannot tell which library the iTunes folder holds now (the "
@@ -73,6 +100,15 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   }
 
   LibrarySwitch librarySwitch(files, [&g](const std::string& name) { storeLibraryName(*g.Reg, name); });
+  // Nothing is asked for a switch that would be refused anyway.
+  librarySwitch.refuseWhileUnfinished(g.MusicFolder);
+  // iTunes' library leaves the iTunes folder only when the user says so; with no one to ask, the
+  // answer is No.
+  if (startEmpty &&
+      !(reporter && reporter->askYesNo(startEmptyQuestion(request.selectedLibrary,
+                                                           request.previousLibrary,
+                                                           request.saveBack))))
+    return;
   // The switch sizes what it copies and reports the whole with each step: the display begins
   // at the first report, so nothing is planned or sized twice.
   std::optional<ProgressSession> shown;

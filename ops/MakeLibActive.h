@@ -21,7 +21,14 @@
 // the set that keeps what the switch replaces.
 // When iTunes' preferences (read from iTunesPreferences before each switch, since iTunes may
 // have run since the last one) name another library folder than the iTunes folder that the
-// switch changes, the user is asked through reporter first; No changes nothing.
+// switch changes, the user is asked through reporter first; No changes nothing. So is a switch
+// to a library that holds none of iTunes' database files, whose making active lets iTunes start
+// a new library: the iTunes folder's database files move into the set of replaced files.
+// The question asked before a library that holds no iTunes library yet is made active: iTunes'
+// current files leave the iTunes folder, saved into the previous library first when saveBack.
+std::string startEmptyQuestion(const std::string& library, const std::string& previous,
+                               bool saveBack);
+
 void MakeLibActive(Globals& globals, MainView view, fs::FileSystem& files, Clock& clock,
                    ProcessProbe* processes = nullptr, ProgressDisplay* progress = nullptr,
                    const std::vector<ITunesPreferenceFile>& iTunesPreferences = {},
