@@ -227,8 +227,8 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
   for (Copy& copy : plan(request)) {
     Staged s;
     if (!copy.setAside) {
-      const std::string stem = fs::kTemporaryPrefix + token + "-" +
-                               std::to_string(journal.entries.size());
+      const std::string stem =
+          fs::kTemporaryPrefix + token + "-" + std::to_string(journal.entries.size());
       s.temporary = stem + ".new";
       s.backup = stem + ".old";
       s.size = files_.fileSize(copy.source);
@@ -250,8 +250,7 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
     throw SwitchFailure(message + kNothingChanged);
   }
   // A file to set aside that has gone since the plan leaves nothing to move.
-  std::erase_if(journal.entries,
-                [](const Staged& s) { return s.copy.setAside && !s.hadTarget; });
+  std::erase_if(journal.entries, [](const Staged& s) { return s.copy.setAside && !s.hadTarget; });
   // A file that did not exist before the switch leaves nothing to keep.
   if (std::any_of(journal.entries.begin(), journal.entries.end(),
                   [](const Staged& s) { return s.hadTarget; }))
@@ -341,7 +340,8 @@ bool LibrarySwitch::replaceAll(const Journal& journal, std::string& message) {
     if (s.copy.setAside) {
       // Into the set at once rather than beside the target: a file set aside is never deleted,
       // and the set is where the user is told to look for it.
-      if (fs::Result r = replacedFiles.keep(journal.replacedSet, s.copy.folder, target, s.copy.name);
+      if (fs::Result r =
+              replacedFiles.keep(journal.replacedSet, s.copy.folder, target, s.copy.name);
           !r) {
         message = "Could not move " + quoted(s.copy.name) + " out of " +
                   quoted(files_.shownPath(s.copy.folder)) + ": " + r.reason;
@@ -383,9 +383,8 @@ bool LibrarySwitch::flushSetAside(const Journal& journal, std::string& message) 
   const std::string sets = Locations::replacedFolder(journal.musicFolder);
   const std::string set = in(sets, journal.replacedSet);
   // The folders the moves left and entered, and those made on the way to them.
-  for (const std::string& folder :
-       {iTunes, in(set, replacedFiles.originOf(iTunes)), set, sets,
-        Locations::librariesRoot(journal.musicFolder)}) {
+  for (const std::string& folder : {iTunes, in(set, replacedFiles.originOf(iTunes)), set, sets,
+                                    Locations::librariesRoot(journal.musicFolder)}) {
     if (fs::Result r = files_.flushFolder(folder); !r) {
       message = "Could not write the changes in " + quoted(files_.shownPath(folder)) +
                 " to the disk: " + r.reason;
@@ -404,7 +403,8 @@ bool LibrarySwitch::undoAll(const Journal& journal) {
     const std::string target = in(s.copy.folder, s.copy.name);
     if (s.copy.setAside) {
       // A file in the target's place is not ours to move: the set goes on keeping the old one.
-      const std::string kept = replacedFiles.keptPath(journal.replacedSet, s.copy.folder, s.copy.name);
+      const std::string kept =
+          replacedFiles.keptPath(journal.replacedSet, s.copy.folder, s.copy.name);
       if (files_.kindOf(kept) == fs::EntryKind::File && !files_.exists(target) &&
           !files_.renameReplace(kept, target))
         return false;

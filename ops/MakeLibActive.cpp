@@ -40,9 +40,13 @@ std::string startEmptyQuestion(const std::string& library, const std::string& pr
                                bool saveBack) {
   const std::string kept =
       saveBack ? "saved into \"" + previous + "\" first" : "kept with what switches replace";
-  return "\"" + library + "\" holds no iTunes library yet. Make it active? iTunes' current library "
-         "files leave the iTunes folder (" + kept + "), and iTunes starts with a new, empty "
-         "library, which is saved into \"" + library + "\" at the next switch.";
+  return "\"" + library +
+         "\" holds no iTunes library yet. Make it active? iTunes' current library "
+         "files leave the iTunes folder (" +
+         kept +
+         "), and iTunes starts with a new, empty "
+         "library, which is saved into \"" +
+         library + "\" at the next switch.";
 }
 
 void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
@@ -105,9 +109,8 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   // iTunes' library leaves the iTunes folder only when the user says so; with no one to ask, the
   // answer is No.
   if (startEmpty &&
-      !(reporter && reporter->askYesNo(startEmptyQuestion(request.selectedLibrary,
-                                                           request.previousLibrary,
-                                                           request.saveBack))))
+      !(reporter && reporter->askYesNo(startEmptyQuestion(
+                        request.selectedLibrary, request.previousLibrary, request.saveBack))))
     return;
   // The switch sizes what it copies and reports the whole with each step: the display begins
   // at the first report, so nothing is planned or sized twice.

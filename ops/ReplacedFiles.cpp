@@ -103,7 +103,8 @@ fs::Result ReplacedFiles::keep(const std::string& set, const std::string& folder
   // Never over something the set holds already.
   const std::string target = in(originFolder, name);
   if (files_.exists(target))
-    return {fs::Error::Exists, "\"" + files_.shownPath(originFolder) + "\" holds a file of that name already"};
+    return {fs::Error::Exists,
+            "\"" + files_.shownPath(originFolder) + "\" holds a file of that name already"};
   // A rename only: across volumes it fails, and the file is not kept rather than copied.
   if (fs::Result r = files_.renameReplaceUnflushed(path, target); !r) return r;
   sources_.insert(folder);

@@ -592,47 +592,49 @@ TEST_F(LibrarySwitchTest, FailureAtAnyStepChangesNothing) {
 // complete and the oldest gone; with earlier sets and without (the first switch makes their
 // folder).
 TEST_F(LibrarySwitchTest, CrashAtAnyStepThenRecoveryGivesBeforeOrAfter) {
-  for (const Scenario& sc : allScenarios()) for (const bool earlier : {false, true}) {
-    int befores = 0, afters = 0;
-    for (std::uint64_t k = 1;; ++k) {
-      SCOPED_TRACE(std::string(sc.what) + (earlier ? ", earlier sets" : "") + ", crash at step " +
-                   std::to_string(k));
-      ASSERT_LT(k, 400u);
-      Attempt t(next());
-      if (earlier) t.scene.earlierSets();
-      const SwitchRequest request = t.scene.request(sc.saveBack, sc.prev, sc.sel);
-      const Snapshot before = snapshot(t.scene.music);
-      StepFaultFileSystem crashing(disk);
-      crashing.crashAt(k);
-      try {
-        LibrarySwitch(crashing, t.scene.store()).run(request);
-      } catch (const SimulatedCrash&) {
-      }
-      if (!crashing.crashed()) break;
-      const std::string nameAtCrash = t.scene.storedName;
+  for (const Scenario& sc : allScenarios())
+    for (const bool earlier : {false, true}) {
+      int befores = 0, afters = 0;
+      for (std::uint64_t k = 1;; ++k) {
+        SCOPED_TRACE(std::string(sc.what) + (earlier ? ", earlier sets" : "") + ", crash at step " +
+                     std::to_string(k));
+        ASSERT_LT(k, 400u);
+        Attempt t(next());
+        if (earlier) t.scene.earlierSets();
+        const SwitchRequest request = t.scene.request(sc.saveBack, sc.prev, sc.sel);
+        const Snapshot before = snapshot(t.scene.music);
+        StepFaultFileSystem crashing(disk);
+        crashing.crashAt(k);
+        try {
+          LibrarySwitch(crashing, t.scene.store()).run(request);
+        } catch (const SimulatedCrash&) {
+        }
+        if (!crashing.crashed()) break;
+        const std::string nameAtCrash = t.scene.storedName;
 
-      LibrarySwitch(disk, t.scene.store()).recover(request.musicFolder);
-      const Snapshot after = snapshot(t.scene.music);
-      const Snapshot made = switched(before, request);
-      if (after == before && t.scene.storedName == "Lib A") {
-        ++befores;
-      } else if (after == made && t.scene.storedName == sc.sel) {
-        ++afters;
-      } else {
-        ADD_FAILURE() << "name \"" << t.scene.storedName << "\" (at the crash \"" << nameAtCrash
-                      << "\"); against before:" << differences(after, before)
-                      << "\nagainst after:" << differences(after, made);
+        LibrarySwitch(disk, t.scene.store()).recover(request.musicFolder);
+        const Snapshot after = snapshot(t.scene.music);
+        const Snapshot made = switched(before, request);
+        if (after == before && t.scene.storedName == "Lib A") {
+          ++befores;
+        } else if (after == made && t.scene.storedName == sc.sel) {
+          ++afters;
+        } else {
+          ADD_FAILURE() << "name \"" << t.scene.storedName << "\" (at the crash \"" << nameAtCrash
+                        << "\"); against before:" << differences(after, before)
+                        << "\nagainst after:" << differences(after, made);
+        }
       }
+      EXPECT_GT(befores, 0) << sc.what;
+      EXPECT_GT(afters, 0) << sc.what;
     }
-    EXPECT_GT(befores, 0) << sc.what;
-    EXPECT_GT(afters, 0) << sc.what;
-  }
 }
 
 // A failure, then a crash while the switch is being undone: recovery still ends in one of the
 // two states.
 TEST_F(LibrarySwitchTest, CrashWhileUndoingAFailureThenRecovery) {
-  for (const Scenario& sc : {kScenarios[0], kScenarios[2], kEmptyScenarios[0], kEmptyScenarios[1]}) {
+  for (const Scenario& sc :
+       {kScenarios[0], kScenarios[2], kEmptyScenarios[0], kEmptyScenarios[1]}) {
     for (std::uint64_t failure = 1;; ++failure) {
       ASSERT_LT(failure, 200u);
       bool failedAtAll = false;
@@ -975,8 +977,8 @@ TEST_F(LibrarySwitchTest, AFileSetAsideElsewhereIsRefusedWhole) {
     const std::string journal = LibrarySwitch::journalPath(music);
     ASSERT_TRUE(disk.writeFile(
         journal, placed("Molvane switch journal 1\nmode finish\nlibrary Lib E\n"
-                        "keep 2026-12-12 15.04.05\naside <music>\\iTunes\t" + kDatabase[1] +
-                            "\naside " + c.folder + "\t" + c.name + "\nend\n",
+                        "keep 2026-12-12 15.04.05\naside <music>\\iTunes\t" +
+                            kDatabase[1] + "\naside " + c.folder + "\t" + c.name + "\nend\n",
                         music, toProgramPath(outside))));
     const Snapshot before = snapshot(t.folder);
     std::string message;
@@ -990,9 +992,9 @@ TEST_F(LibrarySwitchTest, AFileSetAsideElsewhereIsRefusedWhole) {
     EXPECT_NE(message.find("line 6 of \"" + shownForm(journal) + "\""), std::string::npos)
         << message;
     const std::string placedFound = placed(c.found, music, toProgramPath(outside));
-    EXPECT_NE(message.find('"' + (c.found.front() == '<' ? shownForm(placedFound) : placedFound) +
-                           '"'),
-              std::string::npos)
+    EXPECT_NE(
+        message.find('"' + (c.found.front() == '<' ? shownForm(placedFound) : placedFound) + '"'),
+        std::string::npos)
         << message;
   }
 }
@@ -1004,9 +1006,9 @@ TEST_F(LibrarySwitchTest, ARecordThatSetsFilesAsideIsFinished) {
   const std::string music = toProgramPath(t.scene.music);
   ASSERT_TRUE(disk.writeFile(LibrarySwitch::journalPath(music),
                              "Molvane switch journal 1\nmode finish\nlibrary Lib E\n"
-                             "keep 2026-12-12 15.04.05\naside " + music + "\\iTunes\t" +
-                                 kDatabase[0] + "\naside " + music + "\\iTunes\t" + kDatabase[3] +
-                                 "\nend\n"));
+                             "keep 2026-12-12 15.04.05\naside " +
+                                 music + "\\iTunes\t" + kDatabase[0] + "\naside " + music +
+                                 "\\iTunes\t" + kDatabase[3] + "\nend\n"));
   LibrarySwitch(disk, t.scene.store()).recover(music);
   EXPECT_EQ(t.scene.storedName, "Lib E");
   const stdfs::path set = t.scene.root / ".replaced" / "2026-12-12 15.04.05" / "iTunes";
@@ -1022,8 +1024,8 @@ TEST_F(LibrarySwitchTest, ARecordThatSetsFilesAsideIsFinished) {
   t.scene.file(t.scene.iTunes / kDatabase[0], "made by iTunes since");
   ASSERT_TRUE(disk.writeFile(LibrarySwitch::journalPath(music),
                              "Molvane switch journal 1\nmode finish\nlibrary Lib E\n"
-                             "keep 2026-12-12 15.04.05\naside " + music + "\\iTunes\t" +
-                                 kDatabase[0] + "\nend\n"));
+                             "keep 2026-12-12 15.04.05\naside " +
+                                 music + "\\iTunes\t" + kDatabase[0] + "\nend\n"));
   LibrarySwitch(disk, t.scene.store()).recover(music);
   EXPECT_EQ(readText(t.scene.iTunes / kDatabase[0]), "made by iTunes since");
   EXPECT_EQ(readText(set / kDatabase[0]), "iTunes/" + kDatabase[0]);

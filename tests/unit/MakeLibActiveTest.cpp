@@ -227,7 +227,7 @@ TEST_F(MakeLibActiveTest, GuardsChangeNothing) {
 struct EmptyLibraryCase {
   const char* what;
   bool overwrite;
-  bool booklet;        // the library holds "Booklet.pdf"
+  bool booklet;  // the library holds "Booklet.pdf"
   bool tickBooklet;
   bool yes;
 };
@@ -236,20 +236,18 @@ struct MakeEmptyLibraryActive : MakeLibActiveTest,
                                 ::testing::WithParamInterface<EmptyLibraryCase> {};
 INSTANTIATE_TEST_SUITE_P(
     Cases, MakeEmptyLibraryActive,
-    ::testing::Values(
-        EmptyLibraryCase{"SavingBackWithATickedFile", true, true, true, true},
-        EmptyLibraryCase{"WithAnUntickedFile", false, true, false, true},
-        EmptyLibraryCase{"SavingBackAnEmptyFolder", true, false, false, true},
-        EmptyLibraryCase{"AnEmptyFolder", false, false, false, true},
-        EmptyLibraryCase{"NoSavingBack", true, true, true, false},
-        EmptyLibraryCase{"No", false, false, false, false}),
+    ::testing::Values(EmptyLibraryCase{"SavingBackWithATickedFile", true, true, true, true},
+                      EmptyLibraryCase{"WithAnUntickedFile", false, true, false, true},
+                      EmptyLibraryCase{"SavingBackAnEmptyFolder", true, false, false, true},
+                      EmptyLibraryCase{"AnEmptyFolder", false, false, false, true},
+                      EmptyLibraryCase{"NoSavingBack", true, true, true, false},
+                      EmptyLibraryCase{"No", false, false, false, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_P(MakeEmptyLibraryActive, AsksThenStartsITunesOnANewLibrary) {
   const EmptyLibraryCase& c = GetParam();
-  put(h.librariesRoot / "Lib 3", c.booklet ? std::vector<std::string>{"Booklet.pdf"}
-                                           : std::vector<std::string>{},
-      "Lib 3");
+  put(h.librariesRoot / "Lib 3",
+      c.booklet ? std::vector<std::string>{"Booklet.pdf"} : std::vector<std::string>{}, "Lib 3");
   arrange(c.overwrite);
   const int slot1 = slotOf("Lib 1"), slot3 = slotOf("Lib 3");
   form().LibGroup->userSelect(slot3);
@@ -328,8 +326,9 @@ TEST_F(MakeLibActiveTest, WhatITunesMakesGoesIntoTheEmptyLibraryAtTheNextSwitch)
     EXPECT_EQ(readText(h.iTunes / n), "Lib 2 " + n);
   }
   // The first switch's set still holds the first library's iTunes files.
-  EXPECT_EQ(readText(h.librariesRoot / ".replaced" / "2026-12-12 15.04.05" / "iTunes" / database[0]),
-            "iTunes " + database[0]);
+  EXPECT_EQ(
+      readText(h.librariesRoot / ".replaced" / "2026-12-12 15.04.05" / "iTunes" / database[0]),
+      "iTunes " + database[0]);
 }
 
 // Without the iTunes folder a switch would put the files where iTunes does not look: it is
