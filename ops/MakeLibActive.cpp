@@ -108,7 +108,10 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   librarySwitch.refuseWhileUnfinished(g.MusicFolder);
   // iTunes' library leaves the iTunes folder only when the user says so; with no one to ask, the
   // answer is No.
-  if (startEmpty &&
+  // Made active again with the save-back, the library takes the iTunes folder's files and none
+  // leaves: a save like any other, with nothing to ask.
+  const bool leaves = startEmpty && !(request.saveBack && sel == prev);
+  if (leaves &&
       !(reporter && reporter->askYesNo(startEmptyQuestion(
                         request.selectedLibrary, request.previousLibrary, request.saveBack))))
     return;

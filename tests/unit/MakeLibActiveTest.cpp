@@ -299,6 +299,36 @@ TEST_P(MakeEmptyLibraryActive, AsksThenStartsITunesOnANewLibrary) {
             (std::vector<std::string>{database[2], database[3], database[0], database[1]}));
 }
 
+// The empty library made active again: with the overwrite option it takes what iTunes has made
+// since, and nothing is asked, since nothing leaves the iTunes folder; without it, it is asked
+// about like any empty library.
+TEST_P(MakeLibActiveBothWays, TheActiveEmptyLibraryMadeActiveAgain) {
+  const bool overwrite = GetParam();
+  put(h.librariesRoot / "Lib 3", {}, "Lib 3");
+  arrange(overwrite);
+  form().LibGroup->userSelect(slotOf("Lib 3"));
+  h.reporter.answer = true;
+  click();
+  ASSERT_EQ(storedName(), "Lib 3");
+  put(h.iTunes, database, "made by iTunes");
+  h.clock.time.minute = 30;
+  click();
+
+  EXPECT_EQ(h.reporter.questions.size(), overwrite ? 1u : 2u);
+  EXPECT_TRUE(h.reporter.messages.empty());
+  EXPECT_EQ(storedName(), "Lib 3");
+  for (const std::string& n : database) {
+    if (overwrite) {
+      EXPECT_EQ(readText(h.iTunes / n), "made by iTunes " + n);
+      EXPECT_EQ(readText(h.librariesRoot / "Lib 3" / n), "made by iTunes " + n);
+    } else {
+      EXPECT_FALSE(stdfs::exists(h.iTunes / n));
+      EXPECT_EQ(readText(h.librariesRoot / ".replaced" / "2026-12-12 15.30.05" / "iTunes" / n),
+                "made by iTunes " + n);
+    }
+  }
+}
+
 // After the switch to the empty library: the next start names it active and says nothing about
 // the iTunes folder that holds no library now; the next switch saves what iTunes made into it.
 TEST_F(MakeLibActiveTest, WhatITunesMakesGoesIntoTheEmptyLibraryAtTheNextSwitch) {

@@ -4,6 +4,9 @@
 //   molvane_window_probe state CAPTION      prints "windows=<count> iconic=<0|1> foreground=<0|1>"
 //                                           for the visible windows of that caption (the first
 //                                           one's state)
+//   molvane_window_probe texts CAPTION      prints the text of each static control of that
+//                                           window, one a line (a message box's message among
+//                                           them)
 // Exit code 0 when a window was found, 1 when none was, 2 on bad arguments.
 #include <windows.h>
 
@@ -26,11 +29,21 @@ BOOL CALLBACK visit(HWND window, LPARAM data) {
   return TRUE;
 }
 
+BOOL CALLBACK printStatic(HWND control, LPARAM) {
+  char kind[32] = {};
+  GetClassNameA(control, kind, sizeof kind);
+  if (lstrcmpiA(kind, "Static") != 0) return TRUE;
+  std::vector<char> text(static_cast<std::size_t>(GetWindowTextLengthA(control)) + 1);
+  GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
+  if (text[0] != '\0') std::printf("%s\n", text.data());
+  return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: molvane_window_probe minimize|state CAPTION\n");
+    std::fprintf(stderr, "usage: molvane_window_probe minimize|state|texts CAPTION\n");
     return 2;
   }
   const std::string command = argv[1];
@@ -48,6 +61,10 @@ int main(int argc, char** argv) {
   if (command == "state") {
     std::printf("windows=%zu iconic=%d foreground=%d\n", search.found.size(),
                 IsIconic(window) ? 1 : 0, GetForegroundWindow() == window ? 1 : 0);
+    return 0;
+  }
+  if (command == "texts") {
+    EnumChildWindows(window, printStatic, 0);
     return 0;
   }
   std::fprintf(stderr, "unknown command %s\n", argv[1]);
