@@ -45,12 +45,8 @@ void put(fs::FileSystem& files, const std::string& folder, const std::string& na
   files.writeFile(Locations::inFolder(folder, name), data);
 }
 
-// The two database files a switch always moves; two keep the numbers of states small while
-// every step a switch takes for one file it takes for each.
-const std::string kLibraryFile = LibraryFiles[0];
-const std::string kThirdFile = LibraryFiles[2];
-const std::string kFourthFile = LibraryFiles[3];
-const std::string kListFile = LibraryFiles[1];
+// The four database files that every switch moves.
+const std::vector<std::string> kDatabase(LibraryFiles.begin(), LibraryFiles.end());
 
 struct Scene {
   bool saveBack = true;
@@ -64,17 +60,16 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
   const std::string iTunes = Locations::iTunesFolder(music);
   const std::string a = Locations::libraryFolder(music, "Lib A");
   const std::string b = Locations::libraryFolder(music, "Lib B");
-  put(files, iTunes, kLibraryFile, "iTunes' library, as iTunes left it");
-  put(files, iTunes, kListFile, "iTunes' list, as iTunes left it");
-  put(files, a, kLibraryFile, "Lib A's library, as last saved");
-  put(files, a, kListFile, "Lib A's list, as last saved");
-  put(files, b, kLibraryFile, "Lib B's library");
-  put(files, b, kListFile, "Lib B's list");
+  for (const std::string& name : kDatabase) {
+    put(files, iTunes, name, name + ", as iTunes left it");
+    put(files, a, name, name + " of Lib A, as last saved");
+    put(files, b, name, name + " of Lib B");
+  }
   if (scene.furtherFile) put(files, b, "Artwork.jpg", "Lib B's artwork");
   for (int i = 0; i < scene.earlierSets; ++i) {
     const std::string set = Locations::inFolder(Locations::replacedFolder(music),
                                                 "2026-12-0" + std::to_string(i + 1) + " 10.00.00");
-    put(files, Locations::inFolder(set, "iTunes"), kLibraryFile, "set " + std::to_string(i));
+    put(files, Locations::inFolder(set, "iTunes"), kDatabase[0], "set " + std::to_string(i));
   }
   setString(registry, kVolatile, "HOMEDRIVE", kHomeDrive);
   setString(registry, kVolatile, "HOMEPATH", kHomePath);
