@@ -150,6 +150,15 @@ bool anySetAside(const std::vector<LibrarySwitch::Staged>& staged) {
                      [](const LibrarySwitch::Staged& s) { return s.copy.setAside; });
 }
 
+// The folders a switch changes, each once, in the order the entries name them.
+std::vector<std::string> foldersOf(const std::vector<LibrarySwitch::Staged>& staged) {
+  std::vector<std::string> folders;
+  for (const LibrarySwitch::Staged& s : staged)
+    if (std::find(folders.begin(), folders.end(), s.copy.folder) == folders.end())
+      folders.push_back(s.copy.folder);
+  return folders;
+}
+
 }  // namespace
 
 LibrarySwitch::LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName)
@@ -251,6 +260,14 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
   }
   // A file to set aside that has gone since the plan leaves nothing to move.
   std::erase_if(journal.entries, [](const Staged& s) { return s.copy.setAside && !s.hadTarget; });
+  // The journal names the temporaries; a power cut must not take away one that it names.
+  for (const std::string& folder : foldersOf(journal.entries)) {
+    if (fs::Result r = files_.flushFolder(folder); !r) {
+      abandon(journal, journalFile, false, made);
+      throw SwitchFailure("Could not write the copies in " + quoted(files_.shownPath(folder)) +
+                          " to the disk: " + r.reason + kNothingChanged);
+    }
+  }
   // A file that did not exist before the switch leaves nothing to keep.
   if (std::any_of(journal.entries.begin(), journal.entries.end(),
                   [](const Staged& s) { return s.hadTarget; }))
@@ -331,15 +348,31 @@ bool LibrarySwitch::stage(std::vector<Staged>& staged, std::size_t& made,
 }
 
 bool LibrarySwitch::replaceAll(const Journal& journal, std::string& message) {
-  // The journal already on disk finishes any of these renames that a crash loses, so they are
-  // flushed once per folder at the end, not one by one.
-  std::vector<std::string> folders;
+  const std::vector<Staged>& staged = journal.entries;
+  const std::vector<std::string> folders = foldersOf(staged);
   ReplacedFiles replacedFiles(files_, journal.musicFolder);
-  for (const Staged& s : journal.entries) {
+  auto flushAll = [&]() {
+    for (const std::string& folder : folders) {
+      if (fs::Result r = files_.flushFolder(folder); !r) {
+        message = "Could not write the changes in " + quoted(files_.shownPath(folder)) +
+                  " to the disk: " + r.reason;
+        return false;
+      }
+    }
+    return true;
+  };
+  // The old content is moved aside rather than overwritten, so the switch can be undone until
+  // "Library Name" names the new library. Every file is moved aside, and that made durable,
+  // before any new content takes its place: a file system may otherwise keep the second rename
+  // of a file and lose the first, and the old content with it. The journal already on disk
+  // finishes whatever renames a crash loses, so each folder is flushed once per round, not once
+  // per rename.
+  // A file set aside goes into the set at once rather than beside the target: it is never
+  // deleted, and the set is where the user is told to look for it.
+  for (const Staged& s : staged) {
+    if (!s.hadTarget) continue;
     const std::string target = in(s.copy.folder, s.copy.name);
     if (s.copy.setAside) {
-      // Into the set at once rather than beside the target: a file set aside is never deleted,
-      // and the set is where the user is told to look for it.
       if (fs::Result r =
               replacedFiles.keep(journal.replacedSet, s.copy.folder, target, s.copy.name);
           !r) {
@@ -349,42 +382,33 @@ bool LibrarySwitch::replaceAll(const Journal& journal, std::string& message) {
       }
       continue;
     }
-    // The old content is moved aside rather than overwritten, so the switch can be undone
-    // until "Library Name" names the new library.
-    if (s.hadTarget) {
-      if (fs::Result r = files_.renameReplaceUnflushed(target, in(s.copy.folder, s.backup)); !r) {
-        message = replaceFailure(files_, s, r);
-        return false;
-      }
+    if (fs::Result r = files_.renameReplaceUnflushed(target, in(s.copy.folder, s.backup)); !r) {
+      message = replaceFailure(files_, s, r);
+      return false;
     }
-    if (fs::Result r = files_.renameReplaceUnflushed(in(s.copy.folder, s.temporary), target);
+  }
+  if (!flushSetAside(journal, message) || !flushAll()) return false;
+  for (const Staged& s : staged) {
+    if (s.copy.setAside) continue;
+    if (fs::Result r = files_.renameReplaceUnflushed(in(s.copy.folder, s.temporary),
+                                                     in(s.copy.folder, s.copy.name));
         !r) {
       message = replaceFailure(files_, s, r);
       return false;
     }
-    if (std::find(folders.begin(), folders.end(), s.copy.folder) == folders.end())
-      folders.push_back(s.copy.folder);
   }
   // Every rename is durable before "Library Name" can name the new library.
-  for (const std::string& folder : folders) {
-    if (fs::Result r = files_.flushFolder(folder); !r) {
-      message = "Could not write the changes in " + quoted(files_.shownPath(folder)) +
-                " to the disk: " + r.reason;
-      return false;
-    }
-  }
-  return flushSetAside(journal, message);
+  return flushAll();
 }
 
 bool LibrarySwitch::flushSetAside(const Journal& journal, std::string& message) {
   if (!anySetAside(journal.entries)) return true;
   const ReplacedFiles replacedFiles(files_, journal.musicFolder);
   const std::string iTunes = Locations::iTunesFolder(journal.musicFolder);
-  const std::string sets = Locations::replacedFolder(journal.musicFolder);
-  const std::string set = in(sets, journal.replacedSet);
-  // The folders the moves left and entered, and those made on the way to them.
-  for (const std::string& folder : {iTunes, in(set, replacedFiles.originOf(iTunes)), set, sets,
-                                    Locations::librariesRoot(journal.musicFolder)}) {
+  const std::string set = in(Locations::replacedFolder(journal.musicFolder), journal.replacedSet);
+  // Where the files went before where they left, so that a power cut never loses both entries;
+  // the folders on the way were made durable as they were made.
+  for (const std::string& folder : {in(set, replacedFiles.originOf(iTunes)), iTunes}) {
     if (fs::Result r = files_.flushFolder(folder); !r) {
       message = "Could not write the changes in " + quoted(files_.shownPath(folder)) +
                 " to the disk: " + r.reason;
@@ -397,8 +421,9 @@ bool LibrarySwitch::flushSetAside(const Journal& journal, std::string& message) 
 // Works from what is on disk, not from how far the switch believed it got: an operation that
 // reported a failure may still have taken place.
 bool LibrarySwitch::undoAll(const Journal& journal) {
+  const std::vector<Staged>& staged = journal.entries;
   const ReplacedFiles replacedFiles(files_, journal.musicFolder);
-  for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
+  for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
     const Staged& s = *it;
     const std::string target = in(s.copy.folder, s.copy.name);
     if (s.copy.setAside) {
@@ -419,11 +444,15 @@ bool LibrarySwitch::undoAll(const Journal& journal) {
     }
     if (files_.exists(temporary)) files_.removeFile(temporary);
   }
+  // A file the switch brought in is gone for good before the journal that says so goes.
+  for (const std::string& folder : foldersOf(staged))
+    if (!files_.flushFolder(folder)) return false;
   return true;
 }
 
 bool LibrarySwitch::finishAll(const Journal& journal) {
   ReplacedFiles replacedFiles(files_, journal.musicFolder);
+  bool setAside = false;
   for (const Staged& s : journal.entries) {
     if (s.copy.setAside) {
       // Once the set holds it the move is done: a file in the iTunes folder of that name is
@@ -434,6 +463,7 @@ bool LibrarySwitch::finishAll(const Journal& journal) {
         continue;
       if (!replacedFiles.keep(journal.replacedSet, s.copy.folder, target, s.copy.name))
         return false;
+      setAside = true;
       continue;
     }
     const std::string temporary = in(s.copy.folder, s.temporary);
@@ -447,7 +477,7 @@ bool LibrarySwitch::finishAll(const Journal& journal) {
     if (!files_.renameReplace(temporary, target)) return false;
   }
   std::string unused;
-  return flushSetAside(journal, unused);
+  return !setAside || flushSetAside(journal, unused);
 }
 
 bool LibrarySwitch::abandon(const Journal& journal, const std::string& journalFile,
@@ -537,9 +567,18 @@ void LibrarySwitch::sweep(const std::string& musicFolder) {
   const std::string temporaries = std::string(fs::kTemporaryPrefix) + "*";
   for (const std::string& folder : folders) {
     for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder, temporaries))) {
-      if (e.isDirectory || e.name.rfind(fs::kTemporaryPrefix, 0) != 0) continue;
+      if (e.name.rfind(fs::kTemporaryPrefix, 0) != 0) continue;
       if (folder == root && e.name == kJournalName) continue;
-      files_.removeFile(in(folder, e.name));
+      if (!e.isDirectory) {
+        files_.removeFile(in(folder, e.name));
+      } else if (folder == root) {
+        // A library's folder that was being filled when the program stopped: the files it
+        // holds are copies, and the library was never added.
+        const std::string half = in(root, e.name);
+        for (const fs::DirEntry& f : files_.findEntries(Locations::searchPath(half)))
+          if (!f.isDirectory) files_.removeFile(in(half, f.name));
+        files_.removeDirectory(half);
+      }
     }
   }
 }

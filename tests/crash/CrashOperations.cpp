@@ -1,0 +1,188 @@
+// Every way the program writes, as the crash-state explorer runs them: each lays out a small
+// world and then does what a user does in the window.
+#include <cstring>
+
+#include "ActiveLibraryRecord.h"
+#include "CrashExplorer.h"
+#include "LibraryFiles.h"
+#include "Locations.h"
+#include "controls/TEdit.h"
+
+namespace crash {
+
+namespace {
+
+const char* const kVolatile = "HKEY_CURRENT_USER\\Volatile Environment";
+
+void setString(HiveFormat::Hive& registry, const std::string& key, const std::string& name,
+               const std::string& text) {
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  bytes.push_back(0);
+  registry.ensure(key).set(name, reg::kSz, bytes);
+}
+
+void setNumber(HiveFormat::Hive& registry, const std::string& key, const std::string& name,
+               std::uint32_t number) {
+  std::vector<std::uint8_t> bytes(4);
+  std::memcpy(bytes.data(), &number, 4);
+  registry.ensure(key).set(name, reg::kDword, bytes);
+}
+
+void makeFolders(fs::FileSystem& files, const std::string& path) {
+  std::string at;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = path.find('\\', begin);
+    at = path.substr(0, end);
+    if (!files.exists(at)) files.createDirectory(at);
+    if (end == std::string::npos) return;
+    begin = end + 1;
+  }
+}
+
+void put(fs::FileSystem& files, const std::string& folder, const std::string& name,
+         const std::string& data) {
+  makeFolders(files, folder);
+  files.writeFile(Locations::inFolder(folder, name), data);
+}
+
+// The four database files that every switch moves.
+const std::vector<std::string> kDatabase(LibraryFiles.begin(), LibraryFiles.end());
+
+struct Scene {
+  bool saveBack = true;
+  bool copyContent = false;
+  int earlierSets = 0;          // kept sets of earlier switches
+  bool furtherFile = false;     // a further file in Lib B, ticked by the user
+  std::string libraryName = "Lib A";  // "Library Name", which every user shares
+  std::string record;           // the library the user's record names; empty: no record yet
+  bool firstStart = false;      // as installed: "First Use" 0, Lib A's folder empty, no Lib B
+};
+
+void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry) {
+  const std::string music = kMusicFolder;
+  const std::string iTunes = Locations::iTunesFolder(music);
+  const std::string a = Locations::libraryFolder(music, "Lib A");
+  const std::string b = Locations::libraryFolder(music, "Lib B");
+  for (const std::string& name : kDatabase) {
+    put(files, iTunes, name, name + ", as iTunes left it");
+    if (scene.firstStart) continue;
+    put(files, a, name, name + " of Lib A, as last saved");
+    put(files, b, name, name + " of Lib B");
+  }
+  if (scene.firstStart) makeFolders(files, a);
+  if (!scene.record.empty())
+    put(files, Locations::librariesRoot(music), ActiveLibraryRecord::kFileName,
+        ActiveLibraryRecord::encode(scene.record));
+  if (scene.furtherFile) put(files, b, "Artwork.jpg", "Lib B's artwork");
+  for (int i = 0; i < scene.earlierSets; ++i) {
+    const std::string set = Locations::inFolder(Locations::replacedFolder(music),
+                                                "2026-12-0" + std::to_string(i + 1) + " 10.00.00");
+    put(files, Locations::inFolder(set, "iTunes"), kDatabase[0], "set " + std::to_string(i));
+  }
+  setString(registry, kVolatile, "HOMEDRIVE", kHomeDrive);
+  setString(registry, kVolatile, "HOMEPATH", kHomePath);
+  setString(registry, kSettingsKey, "Library Name", scene.libraryName);
+  setNumber(registry, kSettingsKey, "First Use", scene.firstStart ? 0 : 1);
+  setNumber(registry, kSettingsKey, "Overwrite Library", scene.saveBack ? 1 : 0);
+  setNumber(registry, kSettingsKey, "Copy Content", scene.copyContent ? 1 : 0);
+}
+
+int slotOf(TForm1& main, const std::string& library) {
+  for (int i = 0; i < main.LibGroup->Count(); ++i)
+    if (main.LibGroup->Item(i) == library) return i;
+  return -1;
+}
+
+// Every switch leaves the user's record naming Lib B, whose files the iTunes folder then holds.
+Operation switchTo(const std::string& name, Scene scene) {
+  Operation op{name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+                 lay(scene, files, registry);
+               },
+               [scene](Program& program) {
+                 TForm1& main = program.main();
+                 main.LibGroup->userSelect(slotOf(main, "Lib B"));
+                 if (scene.furtherFile)
+                   for (int i = 0; i < main.CheckListBox1->Count(); ++i)
+                     if (main.CheckListBox1->Item(i) == "Artwork.jpg")
+                       main.CheckListBox1->userToggle(i);
+                 main.Button2->userClick();
+               }};
+  op.recordAfter = "Lib B";
+  return op;
+}
+
+// The first start copies the iTunes folder into Lib A and has the record name it.
+Operation firstStart() {
+  Scene scene;
+  scene.firstStart = true;
+  Operation op{"the first start, seeding the first library",
+               [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+                 lay(scene, files, registry);
+               },
+               {}};
+  op.atStart = true;
+  op.recordAfter = "Lib A";
+  return op;
+}
+
+Operation addLibrary(const std::string& name, bool copyContent) {
+  Scene scene;
+  scene.copyContent = copyContent;
+  return {name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            lay(scene, files, registry);
+          },
+          [](Program& program) {
+            program.main().Button1->userClick();
+            program.dialog().Edit1->userSetText("Lib C");
+            program.dialog().Edit1->userKeyDown(13, 0);
+          }};
+}
+
+Operation writeOptions() {
+  Scene scene;
+  return {"write the options", [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            lay(scene, files, registry);
+          },
+          [](Program& program) {
+            program.main().CheckBox1->userClick();
+            program.main().CheckBox2->userClick();
+          }};
+}
+
+std::vector<Operation> all() {
+  std::vector<Operation> out;
+  Scene plain;
+  out.push_back(switchTo("switch with save-back", plain));
+  Scene without;
+  without.saveBack = false;
+  without.furtherFile = true;
+  out.push_back(switchTo("switch without save-back, a further file ticked", without));
+  Scene oldest;
+  oldest.earlierSets = 3;
+  out.push_back(switchTo("switch with save-back, dropping the oldest kept set", oldest));
+  // Another user's switch changed the shared "Library Name" since this user's last one.
+  Scene shared;
+  shared.record = "Lib A";
+  shared.libraryName = "Lib B";
+  out.push_back(switchTo("switch with save-back, the record naming Lib A while another user's "
+                         "switch left Library Name at Lib B",
+                         shared));
+  Operation again = switchTo("recovery at start-up, cut again", plain);
+  again.cutRecoveryToo = true;
+  out.push_back(again);
+  out.push_back(addLibrary("add a library, copying the iTunes folder's files", true));
+  out.push_back(addLibrary("add an empty library", false));
+  out.push_back(writeOptions());
+  out.push_back(firstStart());
+  return out;
+}
+
+}  // namespace
+
+const std::vector<Operation>& operations() {
+  static const std::vector<Operation> table = all();
+  return table;
+}
+
+}  // namespace crash
