@@ -8,6 +8,7 @@
 #include "ITunesPreferences.h"
 #include "LibrarySwitch.h"
 #include "MainView.h"
+#include "TRegistry.h"
 #include "clock/Clock.h"
 #include "controls/ProgressDisplay.h"
 #include "files/FileSystem.h"
@@ -27,8 +28,17 @@ void MakeLibActive(Globals& globals, MainView view, fs::FileSystem& files, Clock
                    const std::vector<ITunesPreferenceFile>& iTunesPreferences = {},
                    FailureReporter* reporter = nullptr);
 
+// Stores which library this user's iTunes folder now holds: "Library Name", as ever, and the
+// user's own record in the libraries root (ActiveLibraryRecord), which start-up believes over
+// the setting that every user of the machine shares. Every change of the active library goes
+// through here. The record is left out only where there is no libraries root. A setting that
+// cannot be written is raised as the registry's exception, with nothing changed; a record that
+// cannot be written as a SwitchFailure, with the record as it was and the setting put back.
+void storeActiveLibrary(TRegistry& reg, fs::FileSystem& files, const std::string& musicFolder,
+                        const std::string& name);
+
 // At start-up, before anything reads the folders: finishes a switch that was interrupted and
-// removes leftover temporaries. Stores "Library Name" through an accessor of its own, so the
-// shared one keeps its open key.
+// removes leftover temporaries. Stores the active library through an accessor of its own, so
+// the shared one keeps its open key.
 void recoverInterruptedSwitch(const std::string& musicFolder, fs::FileSystem& files,
                               reg::Backend& registry);
