@@ -430,7 +430,8 @@ void LibrarySwitch::recover(const std::string& musicFolder) {
       } catch (const SwitchFailure& e) {
         // The journal stays, so the next start stores the name again.
         std::string why = e.what();
-        if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+        if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z')
+          why[0] = static_cast<char>(why[0] - 'A' + 'a');
         throw SwitchFailure(failed + why + retry);
       }
       keepReplaced(journal, musicFolder);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "ActiveLibraryRecord.h"
+#include "AppleMusicApp.h"
 #include "ERegistryException.h"
 #include "FolderNames.h"
 #include "ITunesCheck.h"
@@ -68,7 +69,7 @@ void storeActiveLibrary(TRegistry& reg, fs::FileSystem& files, const std::string
 void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
                    ProcessProbe* processes, ProgressDisplay* progress,
                    const std::vector<ITunesPreferenceFile>& iTunesPreferences,
-                   FailureReporter* reporter) {
+                   FailureReporter* reporter, const std::vector<std::string>& appPackageFolders) {
   const std::uint8_t prev = g.ActiveLib;
   const auto sel = static_cast<std::uint8_t>(v.LibGroup.ItemIndex());
   if (sel > g.LibCount) return;
@@ -99,8 +100,16 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
         "\". Nothing was changed. To switch without saving them, untick \"Overwrite library "
         "files when switching libraries\".");
 
-  // A switch that iTunes will not see is made only when the user still wants it.
+  // A switch that iTunes will not see, or whose music the user will not see, is made only when
+  // the user still wants it. Both are looked at before each switch: either may have changed
+  // since the last one.
   if (reporter) {
+    if (AppleMusicApp::isSetUp(appPackageFolders, files) &&
+        !reporter->askYesNo("The Apple Music app is set up for you. Once it is, your music is in "
+                            "Apple Music and iTunes shows only podcasts and audiobooks, so "
+                            "switching iTunes' library may not change the music you see. Switch "
+                            "anyway?"))
+      return;
     const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
     const std::optional<ITunesPreferences::LibraryFolder> opened =
         ITunesPreferences::libraryFolder(iTunesPreferences, files);

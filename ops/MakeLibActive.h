@@ -22,11 +22,14 @@
 // the set that keeps what the switch replaces.
 // When iTunes' preferences (read from iTunesPreferences before each switch, since iTunes may
 // have run since the last one) name another library folder than the iTunes folder that the
-// switch changes, the user is asked through reporter first; No changes nothing.
+// switch changes, the user is asked through reporter first; No changes nothing. So too when one
+// of appPackageFolders (the user's package data folders) holds the Apple Music app's: the
+// music the user sees is then no longer iTunes'.
 void MakeLibActive(Globals& globals, MainView view, fs::FileSystem& files, Clock& clock,
                    ProcessProbe* processes = nullptr, ProgressDisplay* progress = nullptr,
                    const std::vector<ITunesPreferenceFile>& iTunesPreferences = {},
-                   FailureReporter* reporter = nullptr);
+                   FailureReporter* reporter = nullptr,
+                   const std::vector<std::string>& appPackageFolders = {});
 
 // Stores which library this user's iTunes folder now holds: "Library Name", as ever, and the
 // user's own record in the libraries root (ActiveLibraryRecord), which start-up believes over

@@ -162,7 +162,8 @@ void TForm1::LibGroupClick(TObject*) { lists_.LibGroupClick(); }
 
 void TForm1::MakeLibActive(TObject*) {
   ::MakeLibActive(globals_, view(), services_.files, services_.clock, services_.processes,
-                  services_.progress, services_.iTunesPreferences, &Application().Reporter());
+                  services_.progress, services_.iTunesPreferences, &Application().Reporter(),
+                  services_.appPackageFolders);
 }
 
 void TForm1::CreateNewLib(TObject*) {

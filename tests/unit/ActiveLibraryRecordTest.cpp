@@ -73,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedText{"a zero byte", record(std::string("a\0b", 3))},
         RefusedText{"a hidden folder's name", record(".replaced")},
         RefusedText{"a name the scan does not list", record("Songs.mp3")},
-        RefusedText{"the parent folder", record("..")},
-        RefusedText{"a path", record("..\\Other")},
+        RefusedText{"the parent folder", record("..")}, RefusedText{"a path", record("..\\Other")},
         RefusedText{"a path with slashes", record("a/b")}),
     WhatName());
 
@@ -108,10 +107,10 @@ struct RecordHome {
 
 struct StartCase {
   const char* what;
-  const char* setting;               // "Library Name"
-  std::optional<std::string> text;   // the record's text; none: no record
-  bool folderInItsPlace = false;     // a folder where the record should be
-  std::string active;                // the slot believed active ("" when unknown)
+  const char* setting;              // "Library Name"
+  std::optional<std::string> text;  // the record's text; none: no record
+  bool folderInItsPlace = false;    // a folder where the record should be
+  std::string active;               // the slot believed active ("" when unknown)
 };
 
 class RecordAtStartUp : public ::testing::TestWithParam<StartCase> {};
@@ -182,8 +181,8 @@ TEST(ActiveLibraryRecordUnreadable, IsNamedWhenSavingBackIsRefusedAndASwitchMend
   r.h.start();
   r.makeActive("Lib 2");
   ASSERT_EQ(r.h.reporter.messages.size(), 1u);
-  EXPECT_NE(r.h.reporter.messages[0].find("(its record of it, \"" +
-                                          toShownPath(r.recordFile()) + "\", cannot be read)"),
+  EXPECT_NE(r.h.reporter.messages[0].find("(its record of it, \"" + toShownPath(r.recordFile()) +
+                                          "\", cannot be read)"),
             std::string::npos)
       << r.h.reporter.messages[0];
 
@@ -251,7 +250,8 @@ TEST(ActiveLibraryRecordWritten, ByTheFirstStartsSeeding) {
   r.iTunesHolds("iTunes");
   r.h.start();
   EXPECT_TRUE(r.h.reporter.messages.empty());
-  EXPECT_EQ(readText(r.h.librariesRoot / "Lib 2" / "iTunes Library.itl"), "iTunes iTunes Library.itl");
+  EXPECT_EQ(readText(r.h.librariesRoot / "Lib 2" / "iTunes Library.itl"),
+            "iTunes iTunes Library.itl");
   EXPECT_EQ(readText(r.recordFile()), record("Lib 2"));
   EXPECT_EQ(r.g().Reg->ReadInteger("First Use"), 1);
 }
@@ -265,7 +265,8 @@ TEST(ActiveLibraryRecordWritten, SeedingSeedsTheLibraryTheRecordNames) {
   writeText(r.recordFile(), record("Lib 2"));
   r.iTunesHolds("Lib 2 played");
   r.h.start();
-  EXPECT_EQ(readText(r.h.librariesRoot / "Lib 1" / "iTunes Library.itl"), "Lib 1 iTunes Library.itl");
+  EXPECT_EQ(readText(r.h.librariesRoot / "Lib 1" / "iTunes Library.itl"),
+            "Lib 1 iTunes Library.itl");
   EXPECT_EQ(readText(r.h.librariesRoot / "Lib 2" / "iTunes Library.itl"),
             "Lib 2 played iTunes Library.itl");
 }
@@ -299,9 +300,9 @@ TEST(ActiveLibraryRecordWritten, ARecordThatCannotBeWrittenChangesNothing) {
                      "No space left on device");
     r.makeActive("Lib 2");
     ASSERT_EQ(r.h.reporter.messages.size(), 1u);
-    EXPECT_EQ(r.h.reporter.messages[0],
-              "Could not write \".active-library\" in \"" + toShownPath(r.h.librariesRoot) +
-                  "\": No space left on device. Nothing was changed.");
+    EXPECT_EQ(r.h.reporter.messages[0], "Could not write \".active-library\" in \"" +
+                                            toShownPath(r.h.librariesRoot) +
+                                            "\": No space left on device. Nothing was changed.");
     EXPECT_EQ(r.everything(), before);
     EXPECT_EQ(r.h.storedText("Library Name"), "Lib 1");
     EXPECT_EQ(r.activeSlot(), "Lib 1");
@@ -328,8 +329,7 @@ struct InterruptedSwitch : ::testing::Test {
     request.when = {2026, 12, 1, 8, 30, 0};
     StepFaultFileSystem crashing(r.h.disk);
     crashing.crashAt(11);  // eight copies, the journal, then inside the renames
-    EXPECT_THROW(LibrarySwitch(crashing, [](const std::string&) {}).run(request),
-                 SimulatedCrash);
+    EXPECT_THROW(LibrarySwitch(crashing, [](const std::string&) {}).run(request), SimulatedCrash);
   }
 };
 
@@ -386,8 +386,10 @@ struct TwoUsers : ::testing::Test {
   void startAs(const std::string& user) {
     h.registry.setString(reg::kCurrentUser, Locations::kVolatileEnvironment, "HOMEPATH",
                          toProgramPath(user == "first" ? h.home : secondHome));
-    if (h.started()) h.restart();
-    else h.start();
+    if (h.started())
+      h.restart();
+    else
+      h.start();
     ASSERT_EQ(h.form1().globals().MusicFolder, toProgramPath(music(user)));
   }
   void makeActive(const std::string& library, bool overwrite) {
@@ -397,9 +399,7 @@ struct TwoUsers : ::testing::Test {
     f.Button2->userClick();
     EXPECT_TRUE(h.reporter.messages.empty());
   }
-  std::string activeSlot() {
-    return h.form1().LibGroup->Item(h.form1().globals().ActiveLib);
-  }
+  std::string activeSlot() { return h.form1().LibGroup->Item(h.form1().globals().ActiveLib); }
   std::string text(const std::string& user, const std::string& folder) {
     return readText(music(user) / folder / "iTunes Library.itl");
   }
