@@ -40,6 +40,11 @@ void MakeLibActive(Globals& globals, MainView view, fs::FileSystem& files, Clock
 void storeActiveLibrary(TRegistry& reg, fs::FileSystem& files, const std::string& musicFolder,
                         const std::string& name);
 
+// Stores "Library Name" in the settings key through reg and makes it durable before answering,
+// as a switch needs before it forgets how to finish or undo itself. Raises the registry's
+// exception, with the old name back in place, when it cannot.
+void storeLibraryName(TRegistry& reg, const std::string& name);
+
 // At start-up, before anything reads the folders: finishes a switch that was interrupted and
 // removes leftover temporaries. Stores the active library through an accessor of its own, so
 // the shared one keeps its open key.
