@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct RefusedText {
   const char* what;
   std::string text;
 };
+void PrintTo(const RefusedText& c, std::ostream* os) { *os << c.what; }
 
 class ActiveLibraryRecordRefuses : public ::testing::TestWithParam<RefusedText> {};
 
@@ -112,6 +114,7 @@ struct StartCase {
   bool folderInItsPlace = false;    // a folder where the record should be
   std::string active;               // the slot believed active ("" when unknown)
 };
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.what; }
 
 class RecordAtStartUp : public ::testing::TestWithParam<StartCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ struct PackagesCase {
   std::vector<std::string> files;    // files there, not folders
   bool asks;
 };
+void PrintTo(const PackagesCase& c, std::ostream* os) { *os << c.what; }
 
 struct AppleMusicPackages : AppleMusicQuestion, ::testing::WithParamInterface<PackagesCase> {};
 
