@@ -320,19 +320,37 @@ TEST(ActiveLibraryRecordWritten, ARecordThatCannotBeWrittenChangesNothing) {
 struct InterruptedSwitch : ::testing::Test {
   RecordHome r;
   InterruptedSwitch() {
-    r.h.settings("Lib 1", true, false);
-    writeText(r.recordFile(), record("Lib 1"));
-    r.iTunesHolds("Lib 1");
+    // The same switch, uncut, in a home of its own tells at which step the journal is written.
+    std::uint64_t journalStep = 0;
+    {
+      RecordHome counted;
+      StepFaultFileSystem counting(counted.h.disk);
+      arrange(counted);
+      LibrarySwitch(counting, [](const std::string&) {}).run(request(counted));
+      for (std::size_t i = 0; i < counting.log().size() && !journalStep; ++i)
+        if (counting.log()[i].find(".molvane-switch") != std::string::npos) journalStep = i + 1;
+    }
+    EXPECT_GT(journalStep, 0u);
+    arrange(r);
+    StepFaultFileSystem crashing(r.h.disk);
+    crashing.crashAt(journalStep + 2);  // inside the renames
+    EXPECT_THROW(LibrarySwitch(crashing, [](const std::string&) {}).run(request(r)),
+                 SimulatedCrash);
+  }
+  static void arrange(RecordHome& home) {
+    home.h.settings("Lib 1", true, false);
+    writeText(home.recordFile(), record("Lib 1"));
+    home.iTunesHolds("Lib 1");
+  }
+  static SwitchRequest request(RecordHome& home) {
     SwitchRequest request;
-    request.musicFolder = toProgramPath(r.h.music);
+    request.musicFolder = toProgramPath(home.h.music);
     request.previousLibrary = "Lib 1";
     request.selectedLibrary = "Lib 2";
-    request.ticked = r.database;
+    request.ticked = home.database;
     request.saveBack = true;
     request.when = {2026, 12, 1, 8, 30, 0};
-    StepFaultFileSystem crashing(r.h.disk);
-    crashing.crashAt(11);  // eight copies, the journal, then inside the renames
-    EXPECT_THROW(LibrarySwitch(crashing, [](const std::string&) {}).run(request), SimulatedCrash);
+    return request;
   }
 };
 

@@ -69,7 +69,7 @@ void journalGoesFirst(crash::Run& run, const crash::Operation&) {
   request.when = {2026, 12, 12, 15, 4, 5};
   LibrarySwitch(run.files, [](const std::string&) {}).run(request);
   TRegistry reg(run.registry);
-  storeLibraryName(reg, "Lib B");
+  storeActiveLibrary(reg, run.files, crash::kMusicFolder, "Lib B");
 }
 
 const std::string kJournalRemoved =
