@@ -2,6 +2,7 @@
 // world and then does what a user does in the window.
 #include <cstring>
 
+#include "ActiveLibraryRecord.h"
 #include "CrashExplorer.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
@@ -53,6 +54,9 @@ struct Scene {
   bool copyContent = false;
   int earlierSets = 0;          // kept sets of earlier switches
   bool furtherFile = false;     // a further file in the target, ticked by the user
+  std::string libraryName = "Lib A";  // "Library Name", which every user shares
+  std::string record;           // the library the user's record names; empty: no record yet
+  bool firstStart = false;      // as installed: "First Use" 0, Lib A's folder empty, no Lib B
   // The library made active; "Lib E" holds none of the database files, so the iTunes folder's
   // leave it for the switch's set.
   std::string target = "Lib B";
@@ -65,9 +69,14 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
   const std::string b = Locations::libraryFolder(music, "Lib B");
   for (const std::string& name : kDatabase) {
     put(files, iTunes, name, name + ", as iTunes left it");
+    if (scene.firstStart) continue;
     put(files, a, name, name + " of Lib A, as last saved");
     put(files, b, name, name + " of Lib B");
   }
+  if (scene.firstStart) makeFolders(files, a);
+  if (!scene.record.empty())
+    put(files, Locations::librariesRoot(music), ActiveLibraryRecord::kFileName,
+        ActiveLibraryRecord::encode(scene.record));
   if (scene.target == "Lib E") makeFolders(files, Locations::libraryFolder(music, "Lib E"));
   if (scene.furtherFile)
     put(files, Locations::libraryFolder(music, scene.target), "Artwork.jpg",
@@ -79,8 +88,8 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
   }
   setString(registry, kVolatile, "HOMEDRIVE", kHomeDrive);
   setString(registry, kVolatile, "HOMEPATH", kHomePath);
-  setString(registry, kSettingsKey, "Library Name", "Lib A");
-  setNumber(registry, kSettingsKey, "First Use", 1);
+  setString(registry, kSettingsKey, "Library Name", scene.libraryName);
+  setNumber(registry, kSettingsKey, "First Use", scene.firstStart ? 0 : 1);
   setNumber(registry, kSettingsKey, "Overwrite Library", scene.saveBack ? 1 : 0);
   setNumber(registry, kSettingsKey, "Copy Content", scene.copyContent ? 1 : 0);
 }
@@ -91,19 +100,38 @@ int slotOf(TForm1& main, const std::string& library) {
   return -1;
 }
 
+// Every switch leaves the user's record naming the library it made active, whose files the
+// iTunes folder then holds.
 Operation switchTo(const std::string& name, Scene scene) {
-  return {name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
-            lay(scene, files, registry);
-          },
-          [scene](Program& program) {
-            TForm1& main = program.main();
-            program.reporter.answer = true;  // "Lib E" is asked about first
-            main.LibGroup->userSelect(slotOf(main, scene.target));
-            if (scene.furtherFile)
-              for (int i = 0; i < main.CheckListBox1->Count(); ++i)
-                if (main.CheckListBox1->Item(i) == "Artwork.jpg") main.CheckListBox1->userToggle(i);
-            main.Button2->userClick();
-          }};
+  Operation op{name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+                 lay(scene, files, registry);
+               },
+               [scene](Program& program) {
+                 TForm1& main = program.main();
+                 program.reporter.answer = true;  // "Lib E" is asked about first
+                 main.LibGroup->userSelect(slotOf(main, scene.target));
+                 if (scene.furtherFile)
+                   for (int i = 0; i < main.CheckListBox1->Count(); ++i)
+                     if (main.CheckListBox1->Item(i) == "Artwork.jpg")
+                       main.CheckListBox1->userToggle(i);
+                 main.Button2->userClick();
+               }};
+  op.recordAfter = scene.target;
+  return op;
+}
+
+// The first start copies the iTunes folder into Lib A and has the record name it.
+Operation firstStart() {
+  Scene scene;
+  scene.firstStart = true;
+  Operation op{"the first start, seeding the first library",
+               [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+                 lay(scene, files, registry);
+               },
+               {}};
+  op.atStart = true;
+  op.recordAfter = "Lib A";
+  return op;
 }
 
 Operation addLibrary(const std::string& name, bool copyContent) {
@@ -141,6 +169,13 @@ std::vector<Operation> all() {
   Scene oldest;
   oldest.earlierSets = 3;
   out.push_back(switchTo("switch with save-back, dropping the oldest kept set", oldest));
+  // Another user's switch changed the shared "Library Name" since this user's last one.
+  Scene shared;
+  shared.record = "Lib A";
+  shared.libraryName = "Lib B";
+  out.push_back(switchTo("switch with save-back, the record naming Lib A while another user's "
+                         "switch left Library Name at Lib B",
+                         shared));
   Scene empty;
   empty.target = "Lib E";
   empty.furtherFile = true;
@@ -159,6 +194,7 @@ std::vector<Operation> all() {
   out.push_back(addLibrary("add a library, copying the iTunes folder's files", true));
   out.push_back(addLibrary("add an empty library", false));
   out.push_back(writeOptions());
+  out.push_back(firstStart());
   return out;
 }
 
