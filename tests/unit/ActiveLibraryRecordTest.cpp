@@ -218,14 +218,17 @@ TEST(ActiveLibraryRecordWritten, ByEverySwitchWithTheSetting) {
   EXPECT_EQ(r.activeSlot(), "Lib 1");
 }
 
-// With nothing to copy the switch still names the library, in both places.
+// With nothing to copy the switch still names the library, in both places: here a library that
+// holds no iTunes library yet, made active after its question.
 TEST(ActiveLibraryRecordWritten, ByASwitchWithNothingToCopy) {
   RecordHome r;
   r.h.settings("Lib 1", false, false);
   r.h.library("Empty", {"Notes.txt"});
   r.iTunesHolds("Lib 1");
   r.h.start();
+  r.h.reporter.answer = true;
   r.makeActive("Empty");
+  EXPECT_EQ(r.h.reporter.questions.size(), 1u);
   EXPECT_TRUE(r.h.reporter.messages.empty());
   EXPECT_EQ(readText(r.recordFile()), record("Empty"));
   EXPECT_EQ(r.h.storedText("Library Name"), "Empty");
