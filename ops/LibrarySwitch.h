@@ -17,6 +17,9 @@ struct SwitchRequest {
   std::vector<std::string> ticked;   // the file list's ticked items, in list order
   bool saveBack = false;             // CheckBox1: save the iTunes folder's files first
   LocalTime when;                    // names the set that keeps what the switch replaces
+  // The library whose files the iTunes folder holds before the switch, when that is known;
+  // recorded with the set so that the switch can be undone. Empty: not known, not undoable.
+  std::string activeBefore;
 };
 
 // Bytes copied so far of the whole switch, the bytes it copies in all, and the file being
@@ -49,6 +52,19 @@ public:
     std::string name;    // the target's name in it
   };
 
+  // A change of files planned elsewhere, made all or nothing like a switch: undoing a switch
+  // puts a kept set's files back this way.
+  struct Plan {
+    std::string musicFolder;
+    std::string library;       // stored as "Library Name" once the files are in place
+    std::string activeBefore;  // recorded with the set, as SwitchRequest's
+    std::vector<Copy> copies;  // at most one per target
+    // Files moved into the set with nothing put in their place (source is not read): what the
+    // undone switch made where there was nothing.
+    std::vector<Copy> asides;
+    LocalTime when;
+  };
+
   LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName);
 
   // The copies that give exactly the result of the save-back pass followed by the load pass,
@@ -59,6 +75,14 @@ public:
   // Raises SwitchFailure (or the registry's own exception) when the switch cannot be made; then
   // nothing has changed.
   Outcome run(const SwitchRequest& request, const SwitchProgress& progress = {});
+  Outcome run(const Plan& plan, const SwitchProgress& progress = {});
+
+  // Gives a library's folder a new name and, for the active library, stores the new name as
+  // "Library Name", all or nothing: a crash leaves the old name in both places or the new one
+  // in both once recover has run. Raises SwitchFailure (or the registry's own exception) when
+  // it cannot; then nothing has changed.
+  void renameLibrary(const std::string& musicFolder, const std::string& from,
+                     const std::string& to, bool active);
 
   // At start-up: finishes (or, if it was being abandoned, undoes) a switch that the process or
   // the machine stopped in the middle, then removes the program's leftover temporaries from the
@@ -76,15 +100,20 @@ public:
     std::string temporary;  // name of the new content beside the target
     std::string backup;     // name the old content is moved to while the switch may be undone
     bool hadTarget = false; // the target existed before the switch
+    bool aside = false;     // the target only moves to the backup; temporary is empty
     std::uint64_t size = 0;
   };
 
 private:
   struct Journal {
     bool undo = false;
-    std::string library;
+    std::string library;      // empty in a rename journal of a library that is not active
+    std::string previous;     // the library active before; empty: not known (older journals)
     std::string replacedSet;  // the set that keeps the replaced files; empty: none is kept
     std::vector<Staged> entries;
+    // A rename journal has these and no entries.
+    std::string renameFrom, renameTo;
+    bool isRename() const { return !renameFrom.empty(); }
   };
 
   // Each answers whether it brought the files to the state it names.
@@ -101,6 +130,13 @@ private:
   // (deleting those that cannot move) and completes the set. Works from what is on disk.
   void keepReplaced(const Journal& journal, const std::string& musicFolder);
   void sweep(const std::string& musicFolder);
+  // A rename journal at start-up, finished or undone as it says.
+  void recoverRename(const Journal& journal, const std::string& musicFolder);
+  // Puts a folder back under its old name after a failed rename; answers whether it is.
+  bool abandonRename(const Journal& journal, const std::string& journalFile,
+                     const std::string& musicFolder);
+  // Whether the libraries root holds a folder of exactly that name (case included).
+  bool holdsFolderNamed(const std::string& musicFolder, const std::string& name);
 
   // Where and how a decoded journal strays from the iTunes folder, the library folders of this
   // music folder and the temporaries a switch makes, in words for the user; empty when it

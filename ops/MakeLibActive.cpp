@@ -57,21 +57,9 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
                         "\"Overwrite library files when switching libraries\".");
 
   // A switch that iTunes will not see is made only when the user still wants it.
-  if (reporter) {
-    const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
-    const std::optional<ITunesPreferences::LibraryFolder> opened =
-        ITunesPreferences::libraryFolder(iTunesPreferences, files);
-    // iTunes' folder as iTunes wrote it; the iTunes folder as the system writes it.
-    const std::string shown = files.shownPath(iTunes);
-    if (opened && !FolderNames::sameFolder(files, opened->reached, iTunes) &&
-        !reporter->askYesNo("iTunes is set to open the library in \"" + opened->named +
-                            "\", not the one in \"" + shown +
-                            "\" that Molvane switches. iTunes will not see this switch until you "
-                            "start it with the Shift key held down and choose the library in \"" +
-                            shown + "\". Switch anyway?"))
-      return;
-  }
+  if (!iTunesWouldSeeOrUserAgrees(g, files, iTunesPreferences, reporter)) return;
 
+  request.activeBefore = g.ActiveLibKnown ? request.previousLibrary : std::string();
   LibrarySwitch librarySwitch(files, [&g](const std::string& name) { storeLibraryName(*g.Reg, name); });
   // The switch sizes what it copies and reports the whole with each step: the display begins
   // at the first report, so nothing is planned or sized twice.
@@ -86,6 +74,25 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   g.ActiveLib = sel;
   g.ActiveLibKnown = true;
   v.Image1.SetTop(LibraryLists::indicatorTop(g.ActiveLib));
+}
+
+void storeActiveLibraryName(Globals& g, const std::string& name) { storeLibraryName(*g.Reg, name); }
+
+bool iTunesWouldSeeOrUserAgrees(Globals& g, fs::FileSystem& files,
+                                const std::vector<ITunesPreferenceFile>& iTunesPreferences,
+                                FailureReporter* reporter) {
+  if (!reporter) return true;
+  const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
+  const std::optional<ITunesPreferences::LibraryFolder> opened =
+      ITunesPreferences::libraryFolder(iTunesPreferences, files);
+  // iTunes' folder as iTunes wrote it; the iTunes folder as the system writes it.
+  const std::string shown = files.shownPath(iTunes);
+  return !opened || FolderNames::sameFolder(files, opened->reached, iTunes) ||
+         reporter->askYesNo("iTunes is set to open the library in \"" + opened->named +
+                            "\", not the one in \"" + shown +
+                            "\" that Molvane switches. iTunes will not see this switch until you "
+                            "start it with the Shift key held down and choose the library in \"" +
+                            shown + "\". Switch anyway?");
 }
 
 void recoverInterruptedSwitch(const std::string& musicFolder, fs::FileSystem& files,

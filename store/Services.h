@@ -9,6 +9,7 @@
 #include "controls/ProgressDisplay.h"
 #include "process/ProcessProbe.h"
 #include "files/FileSystem.h"
+#include "files/Trash.h"
 #include "registry/RegistryBackend.h"
 #include "shell/ShellOpener.h"
 
@@ -32,4 +33,6 @@ struct Services {
   // Where each edition of iTunes keeps its preferences, the one that would be in use first;
   // none means iTunes' own choice of library is never asked.
   std::vector<ITunesPreferenceFile> iTunesPreferences{};
+  // Where a removed library goes; none means libraries cannot be removed.
+  Trash* trash = nullptr;
 };

@@ -97,6 +97,15 @@ public:
     (void)folder;
     return Result::success();
   }
+  // Gives a folder another name in the same parent folder, durably. Never replaces anything:
+  // a file or folder of the new name fails with Exists, unless it is the folder itself under
+  // a name that differs only in case (a file system that ignores case then takes the new case).
+  // The base has no way to do it and says so.
+  virtual Result renameFolder(const std::string& from, const std::string& to) {
+    (void)from;
+    (void)to;
+    return {Error::Other, "this system cannot rename folders"};
+  }
   virtual Result removeFile(const std::string& path) = 0;
   // Writes a small file whole: to a temporary, flushed, renamed over path.
   virtual Result writeFile(const std::string& path, const std::string& data) = 0;

@@ -501,6 +501,21 @@ fs::Result PosixFileSystem::flushFolder(const std::string& folder) {
   return syncFolder(nativePath(folder));
 }
 
+fs::Result PosixFileSystem::renameFolder(const std::string& from, const std::string& to) {
+  const std::string a = nativePath(from);
+  const std::string b = nativePath(to);
+  struct stat source {}, target {};
+  if (::lstat(a.c_str(), &source) != 0) return failure(errno);
+  if (!S_ISDIR(source.st_mode)) return failure(ENOTDIR);
+  // rename(2) would replace an empty folder of the new name; only the folder itself, reached
+  // under another case on a file system that ignores case, may stand there.
+  if (::lstat(b.c_str(), &target) == 0 &&
+      (target.st_dev != source.st_dev || target.st_ino != source.st_ino))
+    return failure(EEXIST);
+  if (::rename(a.c_str(), b.c_str()) != 0) return failure(errno);
+  return syncFolder(parentOf(b));
+}
+
 fs::Result PosixFileSystem::removeFile(const std::string& path) {
   // Not flushed: a removal lost in a crash leaves only a file that is removed again later.
   if (::unlink(nativePath(path).c_str()) != 0) return failure(errno);

@@ -62,6 +62,9 @@ public:
   fs::Result flushFolder(const std::string& folder) override {
     return inner_.flushFolder(inside(folder));
   }
+  fs::Result renameFolder(const std::string& from, const std::string& to) override {
+    return inner_.renameFolder(inside(from), inside(to));
+  }
   fs::Result removeFile(const std::string& path) override { return inner_.removeFile(inside(path)); }
   fs::Result writeFile(const std::string& path, const std::string& data) override {
     return inner_.writeFile(inside(path), data);

@@ -66,6 +66,10 @@ public:
     return run(
         "renameReplace", to, [&] { return inner_.renameReplace(from, to); }, from);
   }
+  fs::Result renameFolder(const std::string& from, const std::string& to) override {
+    return run(
+        "renameFolder", to, [&] { return inner_.renameFolder(from, to); }, from);
+  }
   fs::Result removeFile(const std::string& path) override {
     return run("removeFile", path, [&] { return inner_.removeFile(path); });
   }

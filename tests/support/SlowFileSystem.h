@@ -37,6 +37,9 @@ public:
   fs::Result renameReplace(const std::string& from, const std::string& to) override {
     return inner_.renameReplace(from, to);
   }
+  fs::Result renameFolder(const std::string& from, const std::string& to) override {
+    return inner_.renameFolder(from, to);
+  }
   fs::Result removeFile(const std::string& path) override { return inner_.removeFile(path); }
   fs::Result writeFile(const std::string& path, const std::string& data) override {
     return inner_.writeFile(path, data);

@@ -69,6 +69,11 @@ fs::Result StepFaultFileSystem::flushFolder(const std::string& folder) {
   return step("flushFolder " + folder, [&] { return inner_.flushFolder(folder); }, [] {});
 }
 
+fs::Result StepFaultFileSystem::renameFolder(const std::string& from, const std::string& to) {
+  return step("renameFolder " + from + " -> " + to, [&] { return inner_.renameFolder(from, to); },
+              [] {});
+}
+
 fs::Result StepFaultFileSystem::removeFile(const std::string& path) {
   return step("removeFile " + path, [&] { return inner_.removeFile(path); }, [] {});
 }
