@@ -42,7 +42,7 @@ void LibraryRemover::remove(int slot) {
       v_.LibGroup.ItemIndex() >= 0 ? v_.LibGroup.Item(v_.LibGroup.ItemIndex()) : std::string();
   const std::string why = trash_.moveToTrash(folder);
   // Whatever the answer, the slots show what is there now.
-  lists_.Rescan(selected);
+  lists_.Rescan(selected, g_.ActiveLibKnown ? v_.LibGroup.Item(g_.ActiveLib) : std::string());
   if (!why.empty())
     throw std::runtime_error("The library " + quoted(name) + " could not be moved to the " +
                              trash_.name() + ": " + why + ". Its folder " +

@@ -51,6 +51,7 @@ void LibraryRenamer::rename(int slot, const std::string& name) {
       : v_.LibGroup.ItemIndex() >= 0  ? v_.LibGroup.Item(v_.LibGroup.ItemIndex())
                                       : std::string();
   LibrarySwitch(files_, storeName_).renameLibrary(g_.MusicFolder, current, name, active);
-  if (active) g_.ActiveLibName = name;
-  lists_.Rescan(selected);
+  lists_.Rescan(selected, active                ? name
+                          : g_.ActiveLibKnown ? v_.LibGroup.Item(g_.ActiveLib)
+                                              : std::string());
 }

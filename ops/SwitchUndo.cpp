@@ -164,15 +164,8 @@ bool SwitchUndo::run(Clock& clock, ProcessProbe* processes, ProgressDisplay* pro
   if (LibrarySwitch(files_, storeName_).run(plan, report) != LibrarySwitch::Outcome::Done)
     return false;
 
-  g_.ActiveLibName = c.record.from;
-  for (int slot = 0; slot < g_.LibCount; ++slot)
-    if (v_.LibGroup.Item(slot) == c.record.from) {
-      g_.ActiveLib = static_cast<std::uint8_t>(slot);
-      g_.ActiveLibKnown = true;
-    }
-  lists_.placeIndicator();
-  // The shown library's files may have changed.
+  // The lamp moves, and the shown library's files may have changed.
   const int selected = v_.LibGroup.ItemIndex();
-  lists_.Rescan(selected >= 0 ? v_.LibGroup.Item(selected) : std::string());
+  lists_.Rescan(selected >= 0 ? v_.LibGroup.Item(selected) : std::string(), c.record.from);
   return true;
 }

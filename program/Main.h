@@ -71,6 +71,7 @@ public:
   void UndoLastSwitch(TObject* Sender);
 
   Globals& globals() { return globals_; }
+  LibraryLists& lists() { return lists_; }
   MainView view();
 
 private:

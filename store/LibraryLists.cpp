@@ -42,8 +42,9 @@ void LibraryLists::FindLibs() {
   placeIndicator();
 }
 
-void LibraryLists::Rescan(const std::string& selected) {
+void LibraryLists::Rescan(const std::string& selected, const std::string& active) {
   TRadioGroup& group = v_.LibGroup;
+  if (!active.empty()) g_.ActiveLibName = active;
   const std::vector<std::string>& initial = group.Definition().items;
   for (int i = 0; i < group.Count(); ++i)
     group.SetItem(i, static_cast<std::size_t>(i) < initial.size() ? initial[i] : std::string());
