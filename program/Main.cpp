@@ -169,9 +169,9 @@ bool TForm1::LibrarySelected() const {
   return slot >= 0 && slot < globals_.LibCount;
 }
 
-std::vector<TMenuItem> TForm1::LibGroupMenu() {
-  const bool library = LibrarySelected();
-  const bool active = LibGroup->ItemIndex() == globals_.ActiveLib;
+std::vector<TMenuItem> TForm1::LibGroupMenu(int slot) {
+  const bool library = slot >= 0 && slot < globals_.LibCount && slot == LibGroup->ItemIndex();
+  const bool active = slot == globals_.ActiveLib;
   SwitchUndo undo(services_.files, globals_, view(), lists_,
                   [this](const std::string& name) { storeActiveLibraryName(globals_, name); });
   return {
@@ -186,7 +186,8 @@ std::vector<TMenuItem> TForm1::LibGroupMenu() {
 
 void TForm1::LibGroupContextPopup(TObject* Sender, int X, int Y) {
   const int chosen = Application().Backend().popupMenu(*this, LibGroup->WindowLeft() + X,
-                                                       LibGroup->WindowTop() + Y, LibGroupMenu());
+                                                       LibGroup->WindowTop() + Y,
+                                                       LibGroupMenu(LibGroup->PopupIndex()));
   switch (chosen) {
     case kMakeActive: MakeLibActive(Sender); break;
     case kRename: RenameLib(Sender); break;

@@ -62,8 +62,9 @@ public:
   // key and Shift+F10 open the menu for the selected slot; F2 renames, Delete removes.
   void LibGroupContextPopup(TObject* Sender, int X, int Y);
   void LibGroupKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
-  // The menu's items for the selected slot, greyed where they cannot apply.
-  std::vector<TMenuItem> LibGroupMenu();
+  // The menu's items for a slot, greyed where they cannot apply: for an empty slot all but
+  // the undo.
+  std::vector<TMenuItem> LibGroupMenu(int slot);
   // The commands of the menu, each on the selected slot.
   void RenameLib(TObject* Sender);
   void RemoveLib(TObject* Sender);

@@ -71,9 +71,16 @@ TEST_F(LibraryMenuTest, ItemsAreGreyedWhereTheyCannotApply) {
     ASSERT_FALSE(h.backend.menus.empty());
     EXPECT_EQ(shown(h.backend.menus.back().items), c.items);
   }
-  // An empty slot: a right-click there returns the selection to the active slot, as a click does.
+  // An empty slot: a right-click there returns the selection to the active slot, as a click
+  // does, and the menu is the empty slot's.
   f().LibGroup->userContextMenu(4, 10, 120);
   EXPECT_EQ(f().LibGroup->ItemIndex(), h.slotOf("Lib 1"));
+  EXPECT_EQ(shown(h.backend.menus.back().items),
+            (std::vector<std::string>{"(" + std::string(kItems[0]) + ")",
+                                      "(" + std::string(kItems[1]) + ")",
+                                      "(" + std::string(kItems[2]) + ")",
+                                      "(" + std::string(kItems[3]) + ")", "-",
+                                      "(" + std::string(kItems[5]) + ")"}));
   // After a switch the undo applies, from any slot.
   choose(h.slotOf("Lib 2"), 0);
   EXPECT_EQ(h.storedText("Library Name"), "Lib 2");

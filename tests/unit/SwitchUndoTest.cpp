@@ -224,7 +224,8 @@ TEST(SwitchUndoRefusal, EachRefusalSaysWhyAndChangesNothing) {
     const std::vector<std::string> before = u.outsideSets();
     const std::string name = u.h.storedText("Library Name");
     EXPECT_FALSE(u.undo().candidate().ok());
-    EXPECT_FALSE(u.h.form1().LibGroupMenu().back().enabled) << "undo is greyed";
+    EXPECT_FALSE(u.h.form1().LibGroupMenu(u.h.slotOf("Lib 2")).back().enabled)
+        << "undo is greyed";
     u.h.reporter.messages.clear();
     u.h.app().userEvent([&] { u.h.form1().UndoLastSwitch(nullptr); });
     ASSERT_EQ(u.h.reporter.messages.size(), 1u);
