@@ -475,6 +475,10 @@ std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string&
     for (const std::string* name : {&journal.renameFrom, &journal.renameTo})
       if (!isLibraryName(*name))
         return at(3) + "the library " + shown(*name) + ", which is no library's name";
+    if (const std::string& via = journal.renameVia;
+        !via.empty() && (via.size() < 5 || via.compare(via.size() - 4, 4, ".new") != 0 ||
+                         !isTemporaryStem(via.substr(0, via.size() - 4))))
+      return at(3) + "the temporary name " + shown(via) + ", which is not Molvane's";
     if (!journal.library.empty() && journal.library != journal.renameTo)
       return at(4) + "the library " + shown(journal.library) + ", which is not the new name";
     return {};
@@ -510,7 +514,8 @@ std::string LibrarySwitch::encode(const Journal& journal) {
   std::string text = std::string(kJournalHeader) + "\n";
   text += journal.undo ? "mode undo\n" : "mode finish\n";
   if (journal.isRename()) {
-    text += "rename " + escape(journal.renameFrom) + "\t" + escape(journal.renameTo) + "\n";
+    text += "rename " + escape(journal.renameFrom) + "\t" + escape(journal.renameTo) +
+            (journal.renameVia.empty() ? "" : "\t" + journal.renameVia) + "\n";
     if (!journal.library.empty()) text += "library " + escape(journal.library) + "\n";
     return text + "end\n";
   }
@@ -540,15 +545,19 @@ bool LibrarySwitch::decode(const std::string& text, Journal& journal) {
   else return false;
   journal.renameFrom.clear();
   journal.renameTo.clear();
+  journal.renameVia.clear();
   journal.previous.clear();
   journal.library.clear();
   if (lines[2].rfind("rename ", 0) == 0) {
     // A rename: the two names, then the name to store when the library is the active one.
     const std::vector<std::string> names = split(lines[2].substr(7), '\t');
-    if (names.size() != 2 || !unescape(names[0], journal.renameFrom) ||
+    if ((names.size() != 2 && names.size() != 3) || !unescape(names[0], journal.renameFrom) ||
         !unescape(names[1], journal.renameTo) || journal.renameFrom.empty() ||
         journal.renameTo.empty())
       return false;
+    // A change of case goes by a temporary name of the program's own.
+    journal.renameVia = names.size() == 3 ? names[2] : std::string();
+    if (!journal.renameVia.empty() && !isTemporaryName(journal.renameVia)) return false;
     if (lines.size() == 4) {
       if (lines[3].rfind("library ", 0) != 0 || !unescape(lines[3].substr(8), journal.library) ||
           journal.library.empty())
@@ -610,6 +619,23 @@ bool LibrarySwitch::holdsFolderNamed(const std::string& musicFolder, const std::
   return false;
 }
 
+fs::Result LibrarySwitch::moveFolder(const std::string& musicFolder, const std::string& have,
+                                     const std::string& want, const std::string& via,
+                                     std::string& folder) {
+  // Works from what is on disk, names compared exactly, so it can run again after a crash.
+  auto path = [&](const std::string& name) { return Locations::libraryFolder(musicFolder, name); };
+  if (holdsFolderNamed(musicFolder, have) && !holdsFolderNamed(musicFolder, want)) {
+    folder = path(have);
+    if (via.empty()) return files_.renameFolder(folder, path(want));
+    if (fs::Result r = files_.renameFolder(folder, path(via)); !r) return r;
+  }
+  if (!via.empty() && holdsFolderNamed(musicFolder, via)) {
+    folder = path(via);
+    return files_.renameFolder(folder, path(want));
+  }
+  return fs::Result::success();
+}
+
 void LibrarySwitch::renameLibrary(const std::string& musicFolder, const std::string& from,
                                   const std::string& to, bool active) {
   const std::string journalFile = journalPath(musicFolder);
@@ -620,6 +646,10 @@ void LibrarySwitch::renameLibrary(const std::string& musicFolder, const std::str
   Journal journal;
   journal.renameFrom = from;
   journal.renameTo = to;
+  // A system that ignores case may keep the old case when asked for a new one (Wine does): a
+  // change of case goes by a name of the program's own.
+  if (LibraryNames::sameLibraryName(from, to))
+    journal.renameVia = fs::kTemporaryPrefix + randomToken() + "-0.new";
   if (active) journal.library = to;
   const std::string root = Locations::librariesRoot(musicFolder);
   if (fs::Result r = files_.writeFile(journalFile, encode(journal)); !r) {
@@ -631,9 +661,10 @@ void LibrarySwitch::renameLibrary(const std::string& musicFolder, const std::str
       throw SwitchFailure(message + kNotUndone);
     throw SwitchFailure(message + kNothingChanged);
   }
-  const std::string folder = Locations::libraryFolder(musicFolder, from);
-  if (fs::Result r = files_.renameFolder(folder, Locations::libraryFolder(musicFolder, to)); !r) {
-    const std::string message = "Could not rename the folder " + quoted(files_.shownPath(folder)) +
+  std::string folder = Locations::libraryFolder(musicFolder, from);
+  if (fs::Result r = moveFolder(musicFolder, from, to, journal.renameVia, folder); !r) {
+    const std::string message = "Could not rename the folder " +
+                                quoted(files_.shownPath(Locations::libraryFolder(musicFolder, from))) +
                                 " to " + quoted(to) + ": " + r.reason;
     if (!abandonRename(journal, journalFile, musicFolder))
       throw SwitchFailure(message + kNotUndone);
@@ -658,29 +689,21 @@ bool LibrarySwitch::abandonRename(const Journal& journal, const std::string& jou
   undo.undo = true;
   // Said first, so that a crash from here on is undone rather than finished.
   if (!files_.writeFile(journalFile, encode(undo))) return false;
-  if (holdsFolderNamed(musicFolder, journal.renameTo) &&
-      !holdsFolderNamed(musicFolder, journal.renameFrom) &&
-      !files_.renameFolder(Locations::libraryFolder(musicFolder, journal.renameTo),
-                           Locations::libraryFolder(musicFolder, journal.renameFrom)))
+  std::string folder;
+  if (!moveFolder(musicFolder, journal.renameTo, journal.renameFrom, journal.renameVia, folder))
     return false;
   files_.removeFile(journalFile);
   return true;
 }
 
 void LibrarySwitch::recoverRename(const Journal& journal, const std::string& musicFolder) {
-  // The names are compared exactly: a rename that changes only the case has both names
-  // answer on a system that ignores case.
   const std::string& have = journal.undo ? journal.renameTo : journal.renameFrom;
   const std::string& want = journal.undo ? journal.renameFrom : journal.renameTo;
-  if (holdsFolderNamed(musicFolder, have) && !holdsFolderNamed(musicFolder, want)) {
-    const std::string folder = Locations::libraryFolder(musicFolder, have);
-    if (fs::Result r = files_.renameFolder(folder, Locations::libraryFolder(musicFolder, want));
-        !r)
-      throw SwitchFailure("An interrupted rename of the library " + quoted(journal.renameFrom) +
-                          " could not be finished: the folder " +
-                          quoted(files_.shownPath(folder)) + " could not be renamed to " +
-                          quoted(want) + ": " + r.reason +
-                          ". Molvane tries again when it next starts");
-  }
+  std::string folder;
+  if (fs::Result r = moveFolder(musicFolder, have, want, journal.renameVia, folder); !r)
+    throw SwitchFailure("An interrupted rename of the library " + quoted(journal.renameFrom) +
+                        " could not be finished: the folder " + quoted(files_.shownPath(folder)) +
+                        " could not be renamed to " + quoted(want) + ": " + r.reason +
+                        ". Molvane tries again when it next starts");
   if (!journal.library.empty()) storeName_(want);
 }

@@ -113,6 +113,7 @@ private:
     std::vector<Staged> entries;
     // A rename journal has these and no entries.
     std::string renameFrom, renameTo;
+    std::string renameVia;  // a change of case only: the temporary name the folder passes by
     bool isRename() const { return !renameFrom.empty(); }
   };
 
@@ -135,6 +136,10 @@ private:
   // Puts a folder back under its old name after a failed rename; answers whether it is.
   bool abandonRename(const Journal& journal, const std::string& journalFile,
                      const std::string& musicFolder);
+  // Moves the library folder named have to want, by via when it is not empty, from wherever
+  // on that way it is; folder is the one a failed rename was of.
+  fs::Result moveFolder(const std::string& musicFolder, const std::string& have,
+                        const std::string& want, const std::string& via, std::string& folder);
   // Whether the libraries root holds a folder of exactly that name (case included).
   bool holdsFolderNamed(const std::string& musicFolder, const std::string& name);
 

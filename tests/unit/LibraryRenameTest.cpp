@@ -231,7 +231,9 @@ TEST_F(LibraryRenameTest, ARenameJournalThatStraysIsRefusedTouchingNothing) {
       {"a hidden folder", "rename Lib A\t.replaced\nend\n"},
       {"a stored name other than the new one", "rename Lib A\tLib Z\nlibrary Lib B\nend\n"},
       {"an empty name", "rename Lib A\t\nend\n"},
-      {"three names", "rename Lib A\tLib Z\tLib Y\nend\n"},
+      {"a third name that is no temporary", "rename Lib A\tLIB A\tLib Y\nend\n"},
+      {"a temporary name of another shape", "rename Lib A\tLIB A\t.molvane-x.new\nend\n"},
+      {"four names", "rename Lib A\tLIB A\t.molvane-0123456789abcdef-0.new\tLib Y\nend\n"},
       {"an entry after it", "rename Lib A\tLib Z\nlibrary Lib Z\nkeep 2026-12-12 15.04.05\nend\n"},
       {"no end", "rename Lib A\tLib Z\n"},
   };
