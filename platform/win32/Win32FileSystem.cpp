@@ -255,11 +255,7 @@ fs::Result Win32FileSystem::renameReplace(const std::string& from, const std::st
 }
 
 fs::Result Win32FileSystem::renameFolder(const std::string& from, const std::string& to) {
-  const DWORD attributes = GetFileAttributesA(from.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return failure(ERROR_DIRECTORY);
-  // Without MOVEFILE_REPLACE_EXISTING nothing of the new name is replaced; a new name that
-  // differs only in case is the folder itself, which the move renames in place.
+  // No replacing: MoveFileEx refuses it for folders, and an existing target is an error here.
   if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return lastError();
   return fs::Result::success();
 }

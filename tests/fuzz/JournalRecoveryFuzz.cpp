@@ -39,6 +39,9 @@ public:
   fs::Result createDirectory(const std::string& path) override {
     return inner_.createDirectory(inside(path));
   }
+  fs::Result renameFolder(const std::string& from, const std::string& to) override {
+    return inner_.renameFolder(inside(from), inside(to));
+  }
   fs::Result removeDirectory(const std::string& path) override {
     return inner_.removeDirectory(inside(path));
   }
@@ -63,9 +66,6 @@ public:
   }
   fs::Result flushFolder(const std::string& folder) override {
     return inner_.flushFolder(inside(folder));
-  }
-  fs::Result renameFolder(const std::string& from, const std::string& to) override {
-    return inner_.renameFolder(inside(from), inside(to));
   }
   fs::Result removeFile(const std::string& path) override { return inner_.removeFile(inside(path)); }
   fs::Result writeFile(const std::string& path, const std::string& data) override {

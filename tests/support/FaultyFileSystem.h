@@ -43,6 +43,9 @@ public:
   fs::Result createDirectory(const std::string& path) override {
     return run("createDirectory", path, [&] { return inner_.createDirectory(path); });
   }
+  fs::Result renameFolder(const std::string& from, const std::string& to) override {
+    return run("renameFolder", from, [&] { return inner_.renameFolder(from, to); });
+  }
   fs::Result removeDirectory(const std::string& path) override {
     return run("removeDirectory", path, [&] { return inner_.removeDirectory(path); });
   }
@@ -65,10 +68,6 @@ public:
   fs::Result renameReplace(const std::string& from, const std::string& to) override {
     return run(
         "renameReplace", to, [&] { return inner_.renameReplace(from, to); }, from);
-  }
-  fs::Result renameFolder(const std::string& from, const std::string& to) override {
-    return run(
-        "renameFolder", to, [&] { return inner_.renameFolder(from, to); }, from);
   }
   fs::Result removeFile(const std::string& path) override {
     return run("removeFile", path, [&] { return inner_.removeFile(path); });

@@ -25,6 +25,9 @@ public:
   fs::Result createDirectory(const std::string& path) override {
     return inner_.createDirectory(path);
   }
+  fs::Result renameFolder(const std::string& from, const std::string& to) override {
+    return inner_.renameFolder(from, to);
+  }
   fs::Result removeDirectory(const std::string& path) override {
     return inner_.removeDirectory(path);
   }
@@ -36,9 +39,6 @@ public:
                        const fs::CopyProgress& progress = {}) override;
   fs::Result renameReplace(const std::string& from, const std::string& to) override {
     return inner_.renameReplace(from, to);
-  }
-  fs::Result renameFolder(const std::string& from, const std::string& to) override {
-    return inner_.renameFolder(from, to);
   }
   fs::Result removeFile(const std::string& path) override { return inner_.removeFile(path); }
   fs::Result writeFile(const std::string& path, const std::string& data) override {

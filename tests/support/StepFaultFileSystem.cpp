@@ -54,6 +54,11 @@ fs::Result StepFaultFileSystem::copyToNew(const std::string& source, const std::
       [&] { leaveHalf(source, target); });
 }
 
+fs::Result StepFaultFileSystem::renameFolder(const std::string& from, const std::string& to) {
+  return step("renameFolder " + from + " -> " + to,
+              [&] { return inner_.renameFolder(from, to); }, [] {});
+}
+
 fs::Result StepFaultFileSystem::renameReplace(const std::string& from, const std::string& to) {
   return step("renameReplace " + from + " -> " + to,
               [&] { return inner_.renameReplace(from, to); }, [] {});
@@ -67,11 +72,6 @@ fs::Result StepFaultFileSystem::renameReplaceUnflushed(const std::string& from,
 
 fs::Result StepFaultFileSystem::flushFolder(const std::string& folder) {
   return step("flushFolder " + folder, [&] { return inner_.flushFolder(folder); }, [] {});
-}
-
-fs::Result StepFaultFileSystem::renameFolder(const std::string& from, const std::string& to) {
-  return step("renameFolder " + from + " -> " + to, [&] { return inner_.renameFolder(from, to); },
-              [] {});
 }
 
 fs::Result StepFaultFileSystem::removeFile(const std::string& path) {

@@ -185,7 +185,7 @@ TEST_F(LibraryRenameTest, FailureAtAnyStepRefusesWithNothingChangedOrEndsRenamed
 TEST_F(LibraryRenameTest, AFolderThatCannotBeRenamedNamesTheFolderAndTheReason) {
   RenameScene s(next());
   FaultyFileSystem faulty(disk);
-  faulty.failOn("renameFolder", "Lib Z", fs::Error::AccessDenied, "held open by another program");
+  faulty.failOn("renameFolder", "Lib A", fs::Error::AccessDenied, "held open by another program");
   try {
     LibrarySwitch(faulty, s.store()).renameLibrary(music(s), "Lib A", "Lib Z", true);
     FAIL() << "renamed";
