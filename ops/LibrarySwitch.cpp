@@ -14,6 +14,8 @@ namespace {
 
 const char* const kJournalName = ".molvane-switch";
 const char* const kJournalHeader = "Molvane switch journal 1";
+// The name a library's folder passes by while only the case of its name changes.
+const char* const kRenamePrefix = ".renaming-";
 
 const char* const kNothingChanged = ". Nothing was changed";
 const char* const kNotUndone =
@@ -73,6 +75,13 @@ bool isTemporaryStem(const std::string& stem) {
   return token.find_first_not_of("0123456789abcdef") == std::string::npos &&
          stem[prefix.size() + 16] == '-' && !number.empty() && number.size() <= 9 &&
          number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The name a folder passes by in a change of case: the prefix and a switch's token.
+bool isRenameStep(const std::string& name) {
+  const std::string prefix = kRenamePrefix;
+  return name.size() == prefix.size() + 16 && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos;
 }
 
 // The backup of an entry that only moves its target aside: ".old" after a switch's stem.
@@ -473,8 +482,17 @@ void LibrarySwitch::sweep(const std::string& musicFolder) {
   std::vector<std::string> folders = {Locations::iTunesFolder(musicFolder), root};
   for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(root)))
     if (e.isDirectory && LibraryNames::passesEntryFilter(e.name)) folders.push_back(in(root, e.name));
+  // The kept sets: a record being written when the power went leaves its temporary there.
+  const std::string sets = Locations::replacedFolder(musicFolder);
+  std::vector<std::string> setFolders;
+  for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(sets)))
+    if (e.isDirectory && ReplacedFiles::isSetName(e.name)) setFolders.push_back(in(sets, e.name));
   // Only the temporaries are asked for: a library folder can hold thousands of other files.
   const std::string temporaries = std::string(fs::kTemporaryPrefix) + "*";
+  for (const std::string& folder : setFolders)
+    for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder, temporaries)))
+      if (!e.isDirectory && e.name.rfind(fs::kTemporaryPrefix, 0) == 0)
+        files_.removeFile(in(folder, e.name));
   for (const std::string& folder : folders) {
     for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder, temporaries))) {
       if (e.name.rfind(fs::kTemporaryPrefix, 0) != 0) continue;
@@ -506,10 +524,6 @@ std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string&
     for (const std::string* name : {&journal.renameFrom, &journal.renameTo})
       if (!isLibraryName(*name))
         return at(3) + "the library " + shown(*name) + ", which is no library's name";
-    if (const std::string& via = journal.renameVia;
-        !via.empty() && (via.size() < 5 || via.compare(via.size() - 4, 4, ".new") != 0 ||
-                         !isTemporaryStem(via.substr(0, via.size() - 4))))
-      return at(3) + "the temporary name " + shown(via) + ", which is not Molvane's";
     if (!journal.library.empty() && journal.library != journal.renameTo)
       return at(4) + "the library " + shown(journal.library) + ", which is not the new name";
     return {};
@@ -588,7 +602,7 @@ bool LibrarySwitch::decode(const std::string& text, Journal& journal) {
       return false;
     // A change of case goes by a temporary name of the program's own.
     journal.renameVia = names.size() == 3 ? names[2] : std::string();
-    if (!journal.renameVia.empty() && !isTemporaryName(journal.renameVia)) return false;
+    if (!journal.renameVia.empty() && !isRenameStep(journal.renameVia)) return false;
     if (lines.size() == 4) {
       if (lines[3].rfind("library ", 0) != 0 || !unescape(lines[3].substr(8), journal.library) ||
           journal.library.empty())
@@ -678,9 +692,9 @@ void LibrarySwitch::renameLibrary(const std::string& musicFolder, const std::str
   journal.renameFrom = from;
   journal.renameTo = to;
   // A system that ignores case may keep the old case when asked for a new one (Wine does): a
-  // change of case goes by a name of the program's own.
-  if (LibraryNames::sameLibraryName(from, to))
-    journal.renameVia = fs::kTemporaryPrefix + randomToken() + "-0.new";
+  // change of case goes by a name of the program's own, hidden from the scans. Not one of the
+  // temporaries' names, which the start-up sweep removes with what they hold.
+  if (LibraryNames::sameLibraryName(from, to)) journal.renameVia = kRenamePrefix + randomToken();
   if (active) journal.library = to;
   const std::string root = Locations::librariesRoot(musicFolder);
   if (fs::Result r = files_.writeFile(journalFile, encode(journal)); !r) {

@@ -232,8 +232,8 @@ TEST_F(LibraryRenameTest, ARenameJournalThatStraysIsRefusedTouchingNothing) {
       {"a stored name other than the new one", "rename Lib A\tLib Z\nlibrary Lib B\nend\n"},
       {"an empty name", "rename Lib A\t\nend\n"},
       {"a third name that is no temporary", "rename Lib A\tLIB A\tLib Y\nend\n"},
-      {"a temporary name of another shape", "rename Lib A\tLIB A\t.molvane-x.new\nend\n"},
-      {"four names", "rename Lib A\tLIB A\t.molvane-0123456789abcdef-0.new\tLib Y\nend\n"},
+      {"a temporary name of another shape", "rename Lib A\tLIB A\t.renaming-x\nend\n"},
+      {"four names", "rename Lib A\tLIB A\t.renaming-0123456789abcdef\tLib Y\nend\n"},
       {"an entry after it", "rename Lib A\tLib Z\nlibrary Lib Z\nkeep 2026-12-12 15.04.05\nend\n"},
       {"no end", "rename Lib A\tLib Z\n"},
   };
