@@ -23,10 +23,11 @@ std::wstring wide(const std::string& text) {
 
 std::string Win32Trash::moveToTrash(const std::string& folder) {
   const std::wstring path = wide(folder);
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-    return systemText(GetLastError());
+  // A share's folders are deleted outright by the shell, so they are refused before anything.
   if (path.size() < 3 || path[1] != L':' || path[2] != L'\\')
     return "folders on a network share have no Recycle Bin";
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return systemText(GetLastError());
   const std::wstring root = path.substr(0, 3);
   const UINT type = GetDriveTypeW(root.c_str());
   if (type == DRIVE_REMOTE) return "network drives have no Recycle Bin";
