@@ -255,6 +255,10 @@ LibrarySwitch::Outcome LibrarySwitch::run(const Plan& plan, const SwitchProgress
 
   try {
     storeName_(journal.library);
+  } catch (const SwitchFailure& e) {
+    if (!abandon(journal, journalFile, true, made))
+      throw SwitchFailure(std::string(e.what()) + kNotUndone);
+    throw SwitchFailure(std::string(e.what()) + kNothingChanged);
   } catch (const std::exception& e) {
     if (!abandon(journal, journalFile, true, made))
       throw SwitchFailure(std::string(e.what()) + kNotUndone);
@@ -467,7 +471,15 @@ void LibrarySwitch::recover(const std::string& musicFolder) {
       if (!finishAll(journal.entries))
         throw SwitchFailure(failed + "the files of " + quoted(journal.library) +
                             " could not be put in place" + retry);
-      storeName_(journal.library);
+      try {
+        storeName_(journal.library);
+      } catch (const SwitchFailure& e) {
+        // The journal stays, so the next start stores the name again.
+        std::string why = e.what();
+        if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z')
+          why[0] = static_cast<char>(why[0] - 'A' + 'a');
+        throw SwitchFailure(failed + why + retry);
+      }
       keepReplaced(journal, musicFolder);
     }
     if (fs::Result r = files_.removeFile(journalFile); !r)

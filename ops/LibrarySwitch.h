@@ -27,7 +27,9 @@ struct SwitchRequest {
 using SwitchProgress =
     std::function<bool(std::uint64_t done, std::uint64_t total, const std::string& file)>;
 
-// Stores "Library Name"; a failure is raised as the registry's exception.
+// Stores the name of the library that the iTunes folder now holds; a failure is raised as the
+// registry's exception, or as a SwitchFailure whose what() says what could not be written (in
+// words that can follow "could not be finished: ").
 using StoreLibraryName = std::function<void(const std::string& name)>;
 
 // A switch that was refused or could not be brought to an end; what() is the user's message.

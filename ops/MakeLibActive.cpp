@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "ActiveLibraryRecord.h"
+#include "AppleMusicApp.h"
 #include "FolderNames.h"
 #include "ITunesCheck.h"
 #include "LibraryLists.h"
@@ -39,10 +41,51 @@ void storeLibraryName(TRegistry& reg, const std::string& name) {
   }
 }
 
+namespace {
+
+// "Library Name" as it was, to put back when the record cannot follow it; none when it cannot
+// be read.
+std::optional<std::string> storedLibraryName(TRegistry& reg) {
+  reg.SetRootKey(reg::kLocalMachine);
+  reg.OpenKey(Locations::kSettingsKey);
+  try {
+    return reg.ReadString("Library Name");
+  } catch (const ERegistryException&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void storeActiveLibrary(TRegistry& reg, fs::FileSystem& files, const std::string& musicFolder,
+                        const std::string& name) {
+  const std::string root = Locations::librariesRoot(musicFolder);
+  // Without a libraries root there is no library either, and nothing a record could name.
+  const bool keepsRecord = files.isDirectory(root);
+  const std::optional<std::string> before =
+      keepsRecord ? storedLibraryName(reg) : std::optional<std::string>();
+  // The record, which start-up believes over the setting, is written last: when it cannot be
+  // written, what it said before still holds for this user.
+  storeLibraryName(reg, name);
+  if (!keepsRecord) return;
+  if (const fs::Result r = ActiveLibraryRecord(files, musicFolder).write(name); !r) {
+    // Where there is no record yet the setting is what the next start believes: it must not
+    // name a library whose files the iTunes folder may not hold.
+    if (before && *before != name) {
+      try {
+        storeLibraryName(reg, *before);
+      } catch (const ERegistryException&) {
+      }
+    }
+    throw SwitchFailure("Could not write \"" + std::string(ActiveLibraryRecord::kFileName) +
+                        "\" in \"" + files.shownPath(root) + "\": " + r.reason);
+  }
+}
+
 void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
                    ProcessProbe* processes, ProgressDisplay* progress,
                    const std::vector<ITunesPreferenceFile>& iTunesPreferences,
-                   FailureReporter* reporter) {
+                   FailureReporter* reporter, const std::vector<std::string>& appPackageFolders) {
   const std::uint8_t prev = g.ActiveLib;
   const auto sel = static_cast<std::uint8_t>(v.LibGroup.ItemIndex());
   if (sel > g.LibCount) return;
@@ -63,17 +106,44 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   request.saveBack = v.CheckBox1.Checked();
   request.when = clock.now();
   if (request.saveBack && !g.ActiveLibKnown)
-    throw SwitchFailure("Molvane cannot tell which library the iTunes folder holds now (the "
-                        "library named in its settings has no folder), so it will not save the "
-                        "iTunes files over the library \"" + request.previousLibrary +
-                        "\". Nothing was changed. To switch without saving them, untick "
-                        "\"Overwrite library files when switching libraries\".");
+    throw SwitchFailure(
+        "Molvane cannot tell which library the iTunes folder holds now (" +
+        (g.ActiveLibRecordUnreadable
+             ? "its record of it, \"" + files.shownPath(ActiveLibraryRecord::path(g.MusicFolder)) +
+                   "\", cannot be read"
+             : std::string("the library named in its settings has no folder")) +
+        "), so it will not save the iTunes files over the library \"" + request.previousLibrary +
+        "\". Nothing was changed. To switch without saving them, untick \"Overwrite library "
+        "files when switching libraries\".");
 
-  // A switch that iTunes will not see is made only when the user still wants it.
-  if (!iTunesWouldSeeOrUserAgrees(g, files, iTunesPreferences, reporter)) return;
+  // A switch that iTunes will not see, or whose music the user will not see, is made only when
+  // the user still wants it. Both are looked at before each switch: either may have changed
+  // since the last one.
+  if (reporter) {
+    if (AppleMusicApp::isSetUp(appPackageFolders, files) &&
+        !reporter->askYesNo("The Apple Music app is set up for you. Once it is, your music is in "
+                            "Apple Music and iTunes shows only podcasts and audiobooks, so "
+                            "switching iTunes' library may not change the music you see. Switch "
+                            "anyway?"))
+      return;
+    const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
+    const std::optional<ITunesPreferences::LibraryFolder> opened =
+        ITunesPreferences::libraryFolder(iTunesPreferences, files);
+    // iTunes' folder as iTunes wrote it; the iTunes folder as the system writes it.
+    const std::string shown = files.shownPath(iTunes);
+    if (opened && !FolderNames::sameFolder(files, opened->reached, iTunes) &&
+        !reporter->askYesNo("iTunes is set to open the library in \"" + opened->named +
+                            "\", not the one in \"" + shown +
+                            "\" that Molvane switches. iTunes will not see this switch until you "
+                            "start it with the Shift key held down and choose the library in \"" +
+                            shown + "\". Switch anyway?"))
+      return;
+  }
 
   request.activeBefore = g.ActiveLibKnown ? request.previousLibrary : std::string();
-  LibrarySwitch librarySwitch(files, [&g](const std::string& name) { storeLibraryName(*g.Reg, name); });
+  LibrarySwitch librarySwitch(files, [&g, &files](const std::string& name) {
+    storeActiveLibrary(*g.Reg, files, g.MusicFolder, name);
+  });
   // The switch sizes what it copies and reports the whole with each step: the display begins
   // at the first report, so nothing is planned or sized twice.
   std::optional<ProgressSession> shown;
@@ -89,7 +159,9 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   v.Image1.SetTop(LibraryLists::indicatorTop(g.ActiveLib));
 }
 
-void storeActiveLibraryName(Globals& g, const std::string& name) { storeLibraryName(*g.Reg, name); }
+void storeActiveLibraryName(Globals& g, fs::FileSystem& files, const std::string& name) {
+  storeActiveLibrary(*g.Reg, files, g.MusicFolder, name);
+}
 
 bool iTunesWouldSeeOrUserAgrees(Globals& g, fs::FileSystem& files,
                                 const std::vector<ITunesPreferenceFile>& iTunesPreferences,
@@ -111,6 +183,7 @@ bool iTunesWouldSeeOrUserAgrees(Globals& g, fs::FileSystem& files,
 void recoverInterruptedSwitch(const std::string& musicFolder, fs::FileSystem& files,
                               reg::Backend& registry) {
   TRegistry reg(registry);
-  LibrarySwitch(files, [&reg](const std::string& name) { storeLibraryName(reg, name); })
-      .recover(musicFolder);
+  LibrarySwitch(files, [&reg, &files, &musicFolder](const std::string& name) {
+    storeActiveLibrary(reg, files, musicFolder, name);
+  }).recover(musicFolder);
 }

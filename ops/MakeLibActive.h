@@ -7,8 +7,8 @@
 #include "Globals.h"
 #include "ITunesPreferences.h"
 #include "LibrarySwitch.h"
-#include "TRegistry.h"
 #include "MainView.h"
+#include "TRegistry.h"
 #include "clock/Clock.h"
 #include "controls/ProgressDisplay.h"
 #include "files/FileSystem.h"
@@ -22,11 +22,23 @@
 // the set that keeps what the switch replaces.
 // When iTunes' preferences (read from iTunesPreferences before each switch, since iTunes may
 // have run since the last one) name another library folder than the iTunes folder that the
-// switch changes, the user is asked through reporter first; No changes nothing.
+// switch changes, the user is asked through reporter first; No changes nothing. So too when one
+// of appPackageFolders (the user's package data folders) holds the Apple Music app's: the
+// music the user sees is then no longer iTunes'.
 void MakeLibActive(Globals& globals, MainView view, fs::FileSystem& files, Clock& clock,
                    ProcessProbe* processes = nullptr, ProgressDisplay* progress = nullptr,
                    const std::vector<ITunesPreferenceFile>& iTunesPreferences = {},
-                   FailureReporter* reporter = nullptr);
+                   FailureReporter* reporter = nullptr,
+                   const std::vector<std::string>& appPackageFolders = {});
+
+// Stores which library this user's iTunes folder now holds: "Library Name", as ever, and the
+// user's own record in the libraries root (ActiveLibraryRecord), which start-up believes over
+// the setting that every user of the machine shares. Every change of the active library goes
+// through here. The record is left out only where there is no libraries root. A setting that
+// cannot be written is raised as the registry's exception, with nothing changed; a record that
+// cannot be written as a SwitchFailure, with the record as it was and the setting put back.
+void storeActiveLibrary(TRegistry& reg, fs::FileSystem& files, const std::string& musicFolder,
+                        const std::string& name);
 
 // Stores "Library Name" in the settings key through reg and makes it durable before answering,
 // as a switch needs before it forgets how to finish or undo itself. Raises the registry's
@@ -35,7 +47,7 @@ void storeLibraryName(TRegistry& reg, const std::string& name);
 
 // Stores name as "Library Name" exactly as a switch does: for the other commands that change
 // which library is active or what it is called.
-void storeActiveLibraryName(Globals& globals, const std::string& name);
+void storeActiveLibraryName(Globals& globals, fs::FileSystem& files, const std::string& name);
 
 // When iTunes' preferences name another library folder than the iTunes folder that a change of
 // its files would change, asks the user through reporter whether to go on; answers whether to.
@@ -45,7 +57,7 @@ bool iTunesWouldSeeOrUserAgrees(Globals& globals, fs::FileSystem& files,
                                 FailureReporter* reporter);
 
 // At start-up, before anything reads the folders: finishes a switch that was interrupted and
-// removes leftover temporaries. Stores "Library Name" through an accessor of its own, so the
-// shared one keeps its open key.
+// removes leftover temporaries. Stores the active library through an accessor of its own, so
+// the shared one keeps its open key.
 void recoverInterruptedSwitch(const std::string& musicFolder, fs::FileSystem& files,
                               reg::Backend& registry);

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "ActiveLibraryRecord.h"
 #include "ITunesCheck.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
@@ -80,7 +81,22 @@ void TForm1::FormCreate(TObject*) {
   reg.SetRootKey(reg::kLocalMachine);
   reg.OpenKey(Locations::kSettingsKey);
 
-  g.ActiveLibName = reg.ReadString("Library Name");
+  // The user's own record says what their iTunes folder holds; "Library Name", which every
+  // user of the machine shares, only stands in where there is none yet.
+  const ActiveLibraryRecord::Reading record =
+      ActiveLibraryRecord(services_.files, g.MusicFolder).read();
+  switch (record.state) {
+    case ActiveLibraryRecord::State::Named:
+      g.ActiveLibName = record.library;
+      break;
+    case ActiveLibraryRecord::State::Missing:
+      g.ActiveLibName = reg.ReadString("Library Name");
+      break;
+    case ActiveLibraryRecord::State::Unreadable:
+      // An empty name names no library: the active library is unknown.
+      g.ActiveLibRecordUnreadable = true;
+      break;
+  }
 
   if ((reg.ReadInteger("First Use") & 0xFF) != 1) {
     if (iTunesIsRunning(services_.processes)) {
@@ -102,6 +118,10 @@ bool TForm1::SeedFirstLibrary() {
   fs::FileSystem& files = services_.files;
   FailureReporter& reporter = Application().Reporter();
   const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
+
+  // Which library the iTunes folder holds is not known: seeding one from it could overwrite
+  // another library. A switch writes a new record, and the next start seeds.
+  if (g.ActiveLibName.empty()) return false;
 
   // Without iTunes' own files there is nothing to seed from; the next start tries again.
   bool anyLibraryFile = false;
@@ -137,6 +157,17 @@ bool TForm1::SeedFirstLibrary() {
       return false;
     }
   }
+  // The library now holds what the iTunes folder holds, and the user's record says so from
+  // here on. "Library Name" already names it, or, where the record did, names what the
+  // installer wrote, which no longer decides.
+  if (const fs::Result r = ActiveLibraryRecord(files, g.MusicFolder).write(g.ActiveLibName); !r) {
+    reporter.showFailure("Molvane could not write \"" +
+                         std::string(ActiveLibraryRecord::kFileName) + "\" in \"" +
+                         files.shownPath(Locations::librariesRoot(g.MusicFolder)) +
+                         "\", which says which library your iTunes folder holds: " + r.reason +
+                         ". It will try again at the next start.");
+    return false;
+  }
   return true;
 }
 
@@ -146,7 +177,8 @@ void TForm1::LibGroupClick(TObject*) { lists_.LibGroupClick(); }
 
 void TForm1::MakeLibActive(TObject*) {
   ::MakeLibActive(globals_, view(), services_.files, services_.clock, services_.processes,
-                  services_.progress, services_.iTunesPreferences, &Application().Reporter());
+                  services_.progress, services_.iTunesPreferences, &Application().Reporter(),
+                  services_.appPackageFolders);
 }
 
 void TForm1::CreateNewLib(TObject*) {
@@ -173,7 +205,7 @@ std::vector<TMenuItem> TForm1::LibGroupMenu(int slot) {
   const bool library = slot >= 0 && slot < globals_.LibCount && slot == LibGroup->ItemIndex();
   const bool active = slot == globals_.ActiveLib;
   SwitchUndo undo(services_.files, globals_, view(), lists_,
-                  [this](const std::string& name) { storeActiveLibraryName(globals_, name); });
+                  [this](const std::string& name) { storeActiveLibraryName(globals_, services_.files, name); });
   return {
       {"&Make library active", library},
       {"Re&name library...", library},
@@ -209,7 +241,7 @@ void TForm1::RenameLib(TObject*) {
   if (!Form3)
     Form3 = &Application().CreateForm<TForm3>(
         globals_, view(), services_, lists_,
-        [this](const std::string& name) { storeActiveLibraryName(globals_, name); });
+        [this](const std::string& name) { storeActiveLibraryName(globals_, services_.files, name); });
   Form3->RenameLib(*this, LibGroup->ItemIndex());
 }
 
@@ -234,7 +266,7 @@ void TForm1::OpenLibFolder(TObject*) {
 
 void TForm1::UndoLastSwitch(TObject*) {
   SwitchUndo(services_.files, globals_, view(), lists_,
-             [this](const std::string& name) { storeActiveLibraryName(globals_, name); })
+             [this](const std::string& name) { storeActiveLibraryName(globals_, services_.files, name); })
       .run(services_.clock, services_.processes, services_.progress, services_.iTunesPreferences,
            &Application().Reporter());
 }

@@ -35,4 +35,8 @@ struct Services {
   std::vector<ITunesPreferenceFile> iTunesPreferences{};
   // Where a removed library goes; none means libraries cannot be removed.
   Trash* trash = nullptr;
+  // The user's package data folders, where the apps from the Microsoft Store keep their data
+  // (%LOCALAPPDATA%\Packages), in the program's form; none means the Apple Music app is never
+  // looked for.
+  std::vector<std::string> appPackageFolders{};
 };

@@ -51,6 +51,7 @@ void MolvaneHome::start(ControlBackend& drawnBy) {
   if (!systemMusic.empty()) services_->systemMusicFolder = toProgramPath(systemMusic);
   services_->iTunesPreferences = iTunesPreferences;
   services_->trash = &trash;
+  services_->appPackageFolders = appPackageFolders;
   app_ = std::make_unique<TApplication>(drawnBy, reporter);
   app_->Title = "Molvane";
   form1_ = &app_->CreateForm<TForm1>(*services_);

@@ -253,11 +253,14 @@ TEST_F(MakeLibActiveTest, NoLibraryAtAll) {
   h.start();
   ASSERT_EQ(g().LibCount, 0);
   ASSERT_EQ(form().CheckListBox1->Count(), 4);
-  const std::vector<std::string> before = folders();
+  std::vector<std::string> before = folders();
   click();
   EXPECT_TRUE(h.reporter.messages.empty());
   EXPECT_EQ(storedName(), "Lib 1");
   EXPECT_EQ(form().Image1->Top(), 48);
+  // Only the user's record of the active library is new.
+  before.push_back("Molvane/.active-library=Molvane active library 1\nlibrary Lib 1\nend\n");
+  std::sort(before.begin(), before.end());
   EXPECT_EQ(folders(), before);
 
   // Saving back into a library folder that does not exist is refused, and said so.
