@@ -8,12 +8,15 @@
 #include "LibraryFiles.h"
 #include "LibraryNames.h"
 #include "Locations.h"
+#include "RecordText.h"
 #include "ReplacedFiles.h"
 
 namespace {
 
 const char* const kJournalName = ".molvane-switch";
 const char* const kJournalHeader = "Molvane switch journal 1";
+// The name a library's folder passes by while only the case of its name changes.
+const char* const kRenamePrefix = ".renaming-";
 
 const char* const kNothingChanged = ". Nothing was changed";
 const char* const kNotUndone =
@@ -54,50 +57,9 @@ std::string randomToken() {
   return token;
 }
 
-// The journal is line based; names may hold any character but these four.
-std::string escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '%': out += "%25"; break;
-      case '\t': out += "%09"; break;
-      case '\n': out += "%0A"; break;
-      case '\r': out += "%0D"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-bool unescape(const std::string& text, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return false;
-    const std::string hex = text.substr(i + 1, 2);
-    if (hex == "25") out += '%';
-    else if (hex == "09") out += '\t';
-    else if (hex == "0A") out += '\n';
-    else if (hex == "0D") out += '\r';
-    else return false;
-    i += 2;
-  }
-  return true;
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t begin = 0;
-  for (;;) {
-    const std::size_t end = text.find(separator, begin);
-    parts.push_back(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-    if (end == std::string::npos) return parts;
-    begin = end + 1;
-  }
-}
+using RecordText::escape;
+using RecordText::split;
+using RecordText::unescape;
 
 // A temporary's name as the journal may give it: one of ours, and in the target's own folder.
 bool isTemporaryName(const std::string& name) {
@@ -114,6 +76,19 @@ bool isTemporaryStem(const std::string& stem) {
   return token.find_first_not_of("0123456789abcdef") == std::string::npos &&
          stem[prefix.size() + 16] == '-' && !number.empty() && number.size() <= 9 &&
          number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The name a folder passes by in a change of case: the prefix and a switch's token.
+bool isRenameStep(const std::string& name) {
+  const std::string prefix = kRenamePrefix;
+  return name.size() == prefix.size() + 16 && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos;
+}
+
+// The backup of an entry that only moves its target aside: ".old" after a switch's stem.
+bool isOurBackup(const std::string& backup) {
+  const std::size_t n = backup.size();
+  return n > 4 && backup.compare(n - 4, 4, ".old") == 0 && isTemporaryStem(backup.substr(0, n - 4));
 }
 
 // The temporary and the backup of one entry, as a switch names them: the same stem, ".new" and
@@ -226,14 +201,25 @@ void LibrarySwitch::refuseWhileUnfinished(const std::string& musicFolder) {
 
 LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
                                           const SwitchProgress& progress) {
-  const std::string journalFile = journalPath(request.musicFolder);
-  refuseWhileUnfinished(request.musicFolder);
+  Plan plan;
+  plan.musicFolder = request.musicFolder;
+  plan.library = request.selectedLibrary;
+  plan.activeBefore = request.activeBefore;
+  plan.copies = this->plan(request);
+  plan.when = request.when;
+  return run(plan, progress);
+}
+
+LibrarySwitch::Outcome LibrarySwitch::run(const Plan& plan, const SwitchProgress& progress) {
+  const std::string journalFile = journalPath(plan.musicFolder);
+  refuseWhileUnfinished(plan.musicFolder);
 
   Journal journal;
-  journal.musicFolder = request.musicFolder;
-  journal.library = request.selectedLibrary;
+  journal.musicFolder = plan.musicFolder;
+  journal.library = plan.library;
+  journal.previous = plan.activeBefore;
   const std::string token = randomToken();
-  for (Copy& copy : plan(request)) {
+  for (const Copy& copy : plan.copies) {
     Staged s;
     if (!copy.setAside) {
       const std::string stem =
@@ -242,7 +228,17 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
       s.backup = stem + ".old";
       s.size = files_.fileSize(copy.source);
     }
-    s.copy = std::move(copy);
+    s.copy = copy;
+    journal.entries.push_back(std::move(s));
+  }
+  for (const Copy& copy : plan.asides) {
+    // Only a file moves aside; one that is gone, or a folder, stays out of it.
+    if (files_.kindOf(in(copy.folder, copy.name)) != fs::EntryKind::File) continue;
+    Staged s;
+    s.backup = fs::kTemporaryPrefix + token + "-" + std::to_string(journal.entries.size()) + ".old";
+    s.hadTarget = true;
+    s.aside = true;
+    s.copy = copy;
     journal.entries.push_back(std::move(s));
   }
   if (journal.entries.empty()) {
@@ -271,12 +267,12 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
   // A file that did not exist before the switch leaves nothing to keep.
   if (std::any_of(journal.entries.begin(), journal.entries.end(),
                   [](const Staged& s) { return s.hadTarget; }))
-    journal.replacedSet = ReplacedFiles(files_, request.musicFolder).newSetName(request.when);
+    journal.replacedSet = ReplacedFiles(files_, plan.musicFolder).newSetName(plan.when);
 
   bool replaced = false;
   if (fs::Result r = files_.writeFile(journalFile, encode(journal)); !r) {
     message = "Could not write " + quoted(kJournalName) + " in " +
-              quoted(files_.shownPath(Locations::librariesRoot(request.musicFolder))) + ": " +
+              quoted(files_.shownPath(Locations::librariesRoot(plan.musicFolder))) + ": " +
               r.reason;
   } else {
     replaced = replaceAll(journal, message);
@@ -312,6 +308,10 @@ bool LibrarySwitch::stage(std::vector<Staged>& staged, std::size_t& made,
   std::uint64_t done = 0;
   for (Staged& s : staged) {
     const Copy& c = s.copy;
+    if (s.aside) {
+      ++made;
+      continue;
+    }
     const fs::EntryKind kind = files_.kindOf(in(c.folder, c.name));
     // Nothing is staged for a file that only moves; the move itself comes with the renames.
     if (c.setAside) {
@@ -393,7 +393,7 @@ bool LibrarySwitch::replaceAll(const Journal& journal, std::string& message) {
   }
   if (!flushSetAside(journal, message) || !flushAll()) return false;
   for (const Staged& s : staged) {
-    if (s.copy.setAside) continue;
+    if (s.copy.setAside || s.aside) continue;  // moved aside only
     if (fs::Result r = files_.renameReplaceUnflushed(in(s.copy.folder, s.temporary),
                                                      in(s.copy.folder, s.copy.name));
         !r) {
@@ -446,7 +446,7 @@ bool LibrarySwitch::undoAll(const Journal& journal) {
     } else if (!s.hadTarget && !files_.exists(temporary) && files_.exists(target)) {
       if (!files_.removeFile(target)) return false;
     }
-    if (files_.exists(temporary)) files_.removeFile(temporary);
+    if (!s.aside && files_.exists(temporary)) files_.removeFile(temporary);
   }
   // A file the switch brought in is gone for good before the journal that says so goes.
   for (const std::string& folder : foldersOf(staged))
@@ -468,6 +468,14 @@ bool LibrarySwitch::finishAll(const Journal& journal) {
       if (!replacedFiles.keep(journal.replacedSet, s.copy.folder, target, s.copy.name))
         return false;
       setAside = true;
+      continue;
+    }
+    if (s.aside) {
+      const std::string target = in(s.copy.folder, s.copy.name);
+      const std::string backup = in(s.copy.folder, s.backup);
+      if (!files_.exists(backup) && files_.kindOf(target) == fs::EntryKind::File &&
+          !files_.renameReplace(target, backup))
+        return false;
       continue;
     }
     const std::string temporary = in(s.copy.folder, s.temporary);
@@ -503,7 +511,7 @@ bool LibrarySwitch::abandon(const Journal& journal, const std::string& journalFi
   // Nothing was renamed: the temporaries are all there is to remove.
   for (std::size_t i = 0; i < made && i < journal.entries.size(); ++i) {
     const Staged& s = journal.entries[i];
-    if (s.copy.setAside) continue;
+    if (s.copy.setAside || s.aside) continue;
     files_.removeFile(in(s.copy.folder, s.temporary));
   }
   return true;
@@ -519,7 +527,16 @@ void LibrarySwitch::keepReplaced(const Journal& journal) {
     if (!replaced.keep(journal.replacedSet, s.copy.folder, backup, s.copy.name))
       files_.removeFile(backup);
   }
-  replaced.complete(journal.replacedSet);
+  // The set can be put back only when it is whole, and when the journal says which library
+  // was active before: older journals do not.
+  bool whole = !journal.previous.empty();
+  ReplacedFiles::Record record{journal.previous, journal.library, {}};
+  for (const Staged& s : journal.entries) {
+    if (!whole) break;
+    if (s.hadTarget) whole = replaced.holds(journal.replacedSet, s.copy.folder, s.copy.name);
+    else record.added.emplace_back(replaced.originOf(s.copy.folder), s.copy.name);
+  }
+  replaced.complete(journal.replacedSet, whole ? &record : nullptr);
 }
 
 void LibrarySwitch::recover(const std::string& musicFolder) {
@@ -543,7 +560,9 @@ void LibrarySwitch::recover(const std::string& musicFolder) {
       throw SwitchFailure(failed + stray +
                           ". No file was touched and the record was left where it is; remove it "
                           "once the libraries' files are as they should be");
-    if (journal.undo) {
+    if (journal.isRename()) {
+      recoverRename(journal, musicFolder);
+    } else if (journal.undo) {
       if (!undoAll(journal))
         throw SwitchFailure(failed + "its files could not be put back" + retry);
       if (anySetAside(journal.entries))
@@ -575,8 +594,17 @@ void LibrarySwitch::sweep(const std::string& musicFolder) {
   std::vector<std::string> folders = {Locations::iTunesFolder(musicFolder), root};
   for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(root)))
     if (e.isDirectory && LibraryNames::passesEntryFilter(e.name)) folders.push_back(in(root, e.name));
+  // The kept sets: a record being written when the power went leaves its temporary there.
+  const std::string sets = Locations::replacedFolder(musicFolder);
+  std::vector<std::string> setFolders;
+  for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(sets)))
+    if (e.isDirectory && ReplacedFiles::isSetName(e.name)) setFolders.push_back(in(sets, e.name));
   // Only the temporaries are asked for: a library folder can hold thousands of other files.
   const std::string temporaries = std::string(fs::kTemporaryPrefix) + "*";
+  for (const std::string& folder : setFolders)
+    for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder, temporaries)))
+      if (!e.isDirectory && e.name.rfind(fs::kTemporaryPrefix, 0) == 0)
+        files_.removeFile(in(folder, e.name));
   for (const std::string& folder : folders) {
     for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder, temporaries))) {
       if (e.name.rfind(fs::kTemporaryPrefix, 0) != 0) continue;
@@ -599,13 +627,25 @@ std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string&
                                       const std::string& journalFile) {
   const std::string iTunes = Locations::iTunesFolder(musicFolder);
   const std::string root = Locations::librariesRoot(musicFolder);
-  // The header and the mode take lines 1 and 2, the library line 3, the set of replaced files
-  // line 4 when there is one; the entries follow.
-  const std::size_t firstEntry = journal.replacedSet.empty() ? 4 : 5;
   auto at = [&](std::size_t line) {
     return "line " + std::to_string(line) + " of " + quoted(files_.shownPath(journalFile)) +
            " names ";
   };
+  if (journal.isRename()) {
+    // The rename takes line 3, the library to store line 4.
+    for (const std::string* name : {&journal.renameFrom, &journal.renameTo})
+      if (!isLibraryName(*name))
+        return at(3) + "the library " + shown(*name) + ", which is no library's name";
+    if (!journal.library.empty() && journal.library != journal.renameTo)
+      return at(4) + "the library " + shown(journal.library) + ", which is not the new name";
+    return {};
+  }
+  // The header and the mode take lines 1 and 2, the library line 3, the library active before
+  // and the set of replaced files the next lines when there are any; the entries follow.
+  const std::size_t firstEntry =
+      4 + (journal.previous.empty() ? 0 : 1) + (journal.replacedSet.empty() ? 0 : 1);
+  if (!journal.previous.empty() && !isLibraryName(journal.previous))
+    return at(4) + "the library " + shown(journal.previous) + ", which is no library's name";
   if (!isLibraryName(journal.library))
     return at(3) + "the library " + shown(journal.library) + ", which is no library's name";
   for (std::size_t i = 0; i < journal.entries.size(); ++i) {
@@ -630,7 +670,7 @@ std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string&
     if (!isPlainName(s.copy.name))
       return at(i + firstEntry) + "the file " + shown(s.copy.name) +
              ", which is no plain file name";
-    if (!areOurTemporaries(s.temporary, s.backup))
+    if (s.aside ? !isOurBackup(s.backup) : !areOurTemporaries(s.temporary, s.backup))
       return at(i + firstEntry) + "the temporary files " + shown(s.temporary) + " and " +
              shown(s.backup) + ", which are not Molvane's";
   }
@@ -640,11 +680,23 @@ std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string&
 std::string LibrarySwitch::encode(const Journal& journal) {
   std::string text = std::string(kJournalHeader) + "\n";
   text += journal.undo ? "mode undo\n" : "mode finish\n";
+  if (journal.isRename()) {
+    text += "rename " + escape(journal.renameFrom) + "\t" + escape(journal.renameTo) +
+            (journal.renameVia.empty() ? "" : "\t" + journal.renameVia) + "\n";
+    if (!journal.library.empty()) text += "library " + escape(journal.library) + "\n";
+    return text + "end\n";
+  }
   text += "library " + escape(journal.library) + "\n";
+  if (!journal.previous.empty()) text += "previous " + escape(journal.previous) + "\n";
   if (!journal.replacedSet.empty()) text += "keep " + journal.replacedSet + "\n";
   for (const Staged& s : journal.entries) {
     if (s.copy.setAside) {
       text += "aside " + escape(s.copy.folder) + "\t" + escape(s.copy.name) + "\n";
+      continue;
+    }
+    if (s.aside) {
+      text += "aside " + escape(s.copy.folder) + "\t" + escape(s.copy.name) + "\t" + s.backup +
+              "\n";
       continue;
     }
     text += "copy " + escape(s.copy.folder) + "\t" + escape(s.copy.name) + "\t" + s.temporary +
@@ -663,9 +715,39 @@ bool LibrarySwitch::decode(const std::string& text, Journal& journal) {
   if (lines[1] == "mode undo") journal.undo = true;
   else if (lines[1] == "mode finish") journal.undo = false;
   else return false;
+  journal.renameFrom.clear();
+  journal.renameTo.clear();
+  journal.renameVia.clear();
+  journal.previous.clear();
+  journal.library.clear();
+  if (lines[2].rfind("rename ", 0) == 0) {
+    // A rename: the two names, then the name to store when the library is the active one.
+    const std::vector<std::string> names = split(lines[2].substr(7), '\t');
+    if ((names.size() != 2 && names.size() != 3) || !unescape(names[0], journal.renameFrom) ||
+        !unescape(names[1], journal.renameTo) || journal.renameFrom.empty() ||
+        journal.renameTo.empty())
+      return false;
+    // A change of case goes by a temporary name of the program's own.
+    journal.renameVia = names.size() == 3 ? names[2] : std::string();
+    if (!journal.renameVia.empty() && !isRenameStep(journal.renameVia)) return false;
+    if (lines.size() == 4) {
+      if (lines[3].rfind("library ", 0) != 0 || !unescape(lines[3].substr(8), journal.library) ||
+          journal.library.empty())
+        return false;
+    } else if (lines.size() != 3) {
+      return false;
+    }
+    journal.replacedSet.clear();
+    journal.entries.clear();
+    return true;
+  }
   if (lines[2].rfind("library ", 0) != 0 || !unescape(lines[2].substr(8), journal.library))
     return false;
   std::size_t next = 3;
+  if (next < lines.size() && lines[next].rfind("previous ", 0) == 0) {
+    if (!unescape(lines[next++].substr(9), journal.previous) || journal.previous.empty())
+      return false;
+  }
   journal.replacedSet.clear();
   if (next < lines.size() && lines[next].rfind("keep ", 0) == 0) {
     journal.replacedSet = lines[next++].substr(5);
@@ -673,14 +755,22 @@ bool LibrarySwitch::decode(const std::string& text, Journal& journal) {
   }
   journal.entries.clear();
   for (std::size_t i = next; i < lines.size(); ++i) {
-    // A file that only moves into the set: the set must be named, and there is no temporary.
+    // A file that leaves its folder with nothing in its place: straight into the set (two
+    // fields; the set must be named), or to a backup of its own that the set takes later (three).
     if (lines[i].rfind("aside ", 0) == 0) {
       const std::vector<std::string> fields = split(lines[i].substr(6), '\t');
-      if (fields.size() != 2 || journal.replacedSet.empty()) return false;
+      if (fields.size() != 2 && fields.size() != 3) return false;
+      if (fields.size() == 2 && journal.replacedSet.empty()) return false;
       Staged s;
       if (!unescape(fields[0], s.copy.folder) || !unescape(fields[1], s.copy.name)) return false;
       if (s.copy.folder.empty() || s.copy.name.empty()) return false;
-      s.copy.setAside = true;
+      if (fields.size() == 2) {
+        s.copy.setAside = true;
+      } else {
+        s.backup = fields[2];
+        if (!isTemporaryName(s.backup)) return false;
+        s.aside = true;
+      }
       s.hadTarget = true;
       journal.entries.push_back(std::move(s));
       continue;
@@ -699,4 +789,100 @@ bool LibrarySwitch::decode(const std::string& text, Journal& journal) {
     journal.entries.push_back(std::move(s));
   }
   return true;
+}
+
+bool LibrarySwitch::holdsFolderNamed(const std::string& musicFolder, const std::string& name) {
+  for (const fs::DirEntry& e :
+       files_.findEntries(Locations::searchPath(Locations::librariesRoot(musicFolder))))
+    if (e.isDirectory && e.name == name) return true;
+  return false;
+}
+
+fs::Result LibrarySwitch::moveFolder(const std::string& musicFolder, const std::string& have,
+                                     const std::string& want, const std::string& via,
+                                     std::string& folder) {
+  // Works from what is on disk, names compared exactly, so it can run again after a crash.
+  auto path = [&](const std::string& name) { return Locations::libraryFolder(musicFolder, name); };
+  if (holdsFolderNamed(musicFolder, have) && !holdsFolderNamed(musicFolder, want)) {
+    folder = path(have);
+    if (via.empty()) return files_.renameFolder(folder, path(want));
+    if (fs::Result r = files_.renameFolder(folder, path(via)); !r) return r;
+  }
+  if (!via.empty() && holdsFolderNamed(musicFolder, via)) {
+    folder = path(via);
+    return files_.renameFolder(folder, path(want));
+  }
+  return fs::Result::success();
+}
+
+void LibrarySwitch::renameLibrary(const std::string& musicFolder, const std::string& from,
+                                  const std::string& to, bool active) {
+  const std::string journalFile = journalPath(musicFolder);
+  if (files_.kindOf(journalFile) != fs::EntryKind::Missing)
+    throw SwitchFailure(
+        "An earlier switch of libraries was not finished. Restart Molvane to finish it before "
+        "renaming a library");
+  Journal journal;
+  journal.renameFrom = from;
+  journal.renameTo = to;
+  // A system that ignores case may keep the old case when asked for a new one (Wine does): a
+  // change of case goes by a name of the program's own, hidden from the scans. Not one of the
+  // temporaries' names, which the start-up sweep removes with what they hold.
+  if (LibraryNames::sameLibraryName(from, to)) journal.renameVia = kRenamePrefix + randomToken();
+  if (active) journal.library = to;
+  const std::string root = Locations::librariesRoot(musicFolder);
+  if (fs::Result r = files_.writeFile(journalFile, encode(journal)); !r) {
+    const std::string message =
+        "Could not write " + quoted(kJournalName) + " in " + quoted(files_.shownPath(root)) + ": " +
+        r.reason;
+    // A journal that was written all the same would finish the rename at the next start.
+    if (files_.exists(journalFile) && !abandonRename(journal, journalFile, musicFolder))
+      throw SwitchFailure(message + kNotUndone);
+    throw SwitchFailure(message + kNothingChanged);
+  }
+  std::string folder = Locations::libraryFolder(musicFolder, from);
+  if (fs::Result r = moveFolder(musicFolder, from, to, journal.renameVia, folder); !r) {
+    const std::string message = "Could not rename the folder " +
+                                quoted(files_.shownPath(Locations::libraryFolder(musicFolder, from))) +
+                                " to " + quoted(to) + ": " + r.reason;
+    if (!abandonRename(journal, journalFile, musicFolder))
+      throw SwitchFailure(message + kNotUndone);
+    throw SwitchFailure(message + kNothingChanged);
+  }
+  if (active) {
+    try {
+      storeName_(to);
+    } catch (const std::exception& e) {
+      if (!abandonRename(journal, journalFile, musicFolder))
+        throw SwitchFailure(std::string(e.what()) + kNotUndone);
+      throw;
+    }
+  }
+  // Renamed; a journal that stays is finished again, harmlessly, at the next start.
+  files_.removeFile(journalFile);
+}
+
+bool LibrarySwitch::abandonRename(const Journal& journal, const std::string& journalFile,
+                                  const std::string& musicFolder) {
+  Journal undo = journal;
+  undo.undo = true;
+  // Said first, so that a crash from here on is undone rather than finished.
+  if (!files_.writeFile(journalFile, encode(undo))) return false;
+  std::string folder;
+  if (!moveFolder(musicFolder, journal.renameTo, journal.renameFrom, journal.renameVia, folder))
+    return false;
+  files_.removeFile(journalFile);
+  return true;
+}
+
+void LibrarySwitch::recoverRename(const Journal& journal, const std::string& musicFolder) {
+  const std::string& have = journal.undo ? journal.renameTo : journal.renameFrom;
+  const std::string& want = journal.undo ? journal.renameFrom : journal.renameTo;
+  std::string folder;
+  if (fs::Result r = moveFolder(musicFolder, have, want, journal.renameVia, folder); !r)
+    throw SwitchFailure("An interrupted rename of the library " + quoted(journal.renameFrom) +
+                        " could not be finished: the folder " + quoted(files_.shownPath(folder)) +
+                        " could not be renamed to " + quoted(want) + ": " + r.reason +
+                        ". Molvane tries again when it next starts");
+  if (!journal.library.empty()) storeName_(want);
 }

@@ -20,6 +20,9 @@ struct SwitchRequest {
   // switch's set of replaced files, so that iTunes starts a new library.
   bool startEmpty = false;
   LocalTime when;                    // names the set that keeps what the switch replaces
+  // The library whose files the iTunes folder holds before the switch, when that is known;
+  // recorded with the set so that the switch can be undone. Empty: not known, not undoable.
+  std::string activeBefore;
 };
 
 // Bytes copied so far of the whole switch, the bytes it copies in all, and the file being
@@ -57,6 +60,19 @@ public:
     bool setAside = false;
   };
 
+  // A change of files planned elsewhere, made all or nothing like a switch: undoing a switch
+  // puts a kept set's files back this way.
+  struct Plan {
+    std::string musicFolder;
+    std::string library;       // stored as "Library Name" once the files are in place
+    std::string activeBefore;  // recorded with the set, as SwitchRequest's
+    std::vector<Copy> copies;  // at most one per target
+    // Files moved into the set with nothing put in their place (source is not read): what the
+    // undone switch made where there was nothing.
+    std::vector<Copy> asides;
+    LocalTime when;
+  };
+
   LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName);
 
   // The copies that give exactly the result of the save-back pass followed by the load pass,
@@ -72,6 +88,14 @@ public:
   // Raises SwitchFailure (or the registry's own exception) when the switch cannot be made; then
   // nothing has changed.
   Outcome run(const SwitchRequest& request, const SwitchProgress& progress = {});
+  Outcome run(const Plan& plan, const SwitchProgress& progress = {});
+
+  // Gives a library's folder a new name and, for the active library, stores the new name as
+  // "Library Name", all or nothing: a crash leaves the old name in both places or the new one
+  // in both once recover has run. Raises SwitchFailure (or the registry's own exception) when
+  // it cannot; then nothing has changed.
+  void renameLibrary(const std::string& musicFolder, const std::string& from,
+                     const std::string& to, bool active);
 
   // At start-up: finishes (or, if it was being abandoned, undoes) a switch that the process or
   // the machine stopped in the middle, then removes the program's leftover temporaries from the
@@ -90,6 +114,7 @@ public:
     std::string backup;     // name the old content is moved to while the switch may be undone;
                             // none when set aside, which moves it into the set itself
     bool hadTarget = false; // the target existed before the switch
+    bool aside = false;     // the target only moves to the backup; temporary is empty
     std::uint64_t size = 0;
   };
 
@@ -97,9 +122,14 @@ private:
   struct Journal {
     std::string musicFolder;  // not recorded: the journal lies in it
     bool undo = false;
-    std::string library;
+    std::string library;      // empty in a rename journal of a library that is not active
+    std::string previous;     // the library active before; empty: not known (older journals)
     std::string replacedSet;  // the set that keeps the replaced files; empty: none is kept
     std::vector<Staged> entries;
+    // A rename journal has these and no entries.
+    std::string renameFrom, renameTo;
+    std::string renameVia;  // a change of case only: the temporary name the folder passes by
+    bool isRename() const { return !renameFrom.empty(); }
   };
 
   // Each answers whether it brought the files to the state it names.
@@ -118,6 +148,17 @@ private:
   // (deleting those that cannot move) and completes the set. Works from what is on disk.
   void keepReplaced(const Journal& journal);
   void sweep(const std::string& musicFolder);
+  // A rename journal at start-up, finished or undone as it says.
+  void recoverRename(const Journal& journal, const std::string& musicFolder);
+  // Puts a folder back under its old name after a failed rename; answers whether it is.
+  bool abandonRename(const Journal& journal, const std::string& journalFile,
+                     const std::string& musicFolder);
+  // Moves the library folder named have to want, by via when it is not empty, from wherever
+  // on that way it is; folder is the one a failed rename was of.
+  fs::Result moveFolder(const std::string& musicFolder, const std::string& have,
+                        const std::string& want, const std::string& via, std::string& folder);
+  // Whether the libraries root holds a folder of exactly that name (case included).
+  bool holdsFolderNamed(const std::string& musicFolder, const std::string& name);
 
   // Where and how a decoded journal strays from the iTunes folder, the library folders of this
   // music folder and the temporaries a switch makes, in words for the user; empty when it

@@ -186,6 +186,9 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
                         request.selectedLibrary, request.previousLibrary, request.saveBack))))
     return;
 
+  // Which library the set of this switch says was active before it, for undoing it later; none
+  // when the iTunes folder's library was not known.
+  request.activeBefore = g.ActiveLibKnown ? request.previousLibrary : std::string();
   // The switch sizes what it copies and reports the whole with each step: the display begins
   // at the first report, so nothing is planned or sized twice.
   std::optional<ProgressSession> shown;
@@ -199,6 +202,27 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   g.ActiveLib = sel;
   g.ActiveLibKnown = true;
   v.Image1.SetTop(LibraryLists::indicatorTop(g.ActiveLib));
+}
+
+void storeActiveLibraryName(Globals& g, fs::FileSystem& files, const std::string& name) {
+  storeActiveLibrary(*g.Reg, files, g.MusicFolder, name);
+}
+
+bool iTunesWouldSeeOrUserAgrees(Globals& g, fs::FileSystem& files,
+                                const std::vector<ITunesPreferenceFile>& iTunesPreferences,
+                                FailureReporter* reporter) {
+  if (!reporter) return true;
+  const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
+  const std::optional<ITunesPreferences::LibraryFolder> opened =
+      ITunesPreferences::libraryFolder(iTunesPreferences, files);
+  // iTunes' folder as iTunes wrote it; the iTunes folder as the system writes it.
+  const std::string shown = files.shownPath(iTunes);
+  return !opened || FolderNames::sameFolder(files, opened->reached, iTunes) ||
+         reporter->askYesNo("iTunes is set to open the library in \"" + opened->named +
+                            "\", not the one in \"" + shown +
+                            "\" that Molvane switches. iTunes will not see this switch until you "
+                            "start it with the Shift key held down and choose the library in \"" +
+                            shown + "\". Switch anyway?");
 }
 
 void recoverInterruptedSwitch(const std::string& musicFolder, fs::FileSystem& files,

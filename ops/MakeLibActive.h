@@ -52,6 +52,17 @@ void storeActiveLibrary(TRegistry& reg, fs::FileSystem& files, const std::string
 // exception, with the old name back in place, when it cannot.
 void storeLibraryName(TRegistry& reg, const std::string& name);
 
+// Stores name as "Library Name" exactly as a switch does: for the other commands that change
+// which library is active or what it is called.
+void storeActiveLibraryName(Globals& globals, fs::FileSystem& files, const std::string& name);
+
+// When iTunes' preferences name another library folder than the iTunes folder that a change of
+// its files would change, asks the user through reporter whether to go on; answers whether to.
+// Without a reporter it goes on.
+bool iTunesWouldSeeOrUserAgrees(Globals& globals, fs::FileSystem& files,
+                                const std::vector<ITunesPreferenceFile>& iTunesPreferences,
+                                FailureReporter* reporter);
+
 // At start-up, before anything reads the folders: finishes a switch that was interrupted and
 // removes leftover temporaries. Stores the active library through an accessor of its own, so
 // the shared one keeps its open key.

@@ -7,6 +7,7 @@
 
 #include "LibraryNames.h"
 #include "Locations.h"
+#include "RecordText.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ void ReplacedFiles::discardIfEmpty(const std::string& set) {
   if (files_.isDirectory(folder_)) files_.removeDirectory(folder_);
 }
 
-void ReplacedFiles::complete(const std::string& set) {
+void ReplacedFiles::complete(const std::string& set, const Record* record) {
   if (set.empty()) return;
   const std::string setFolder = in(folder_, set);
   if (!files_.isDirectory(setFolder)) return;
@@ -160,7 +161,6 @@ void ReplacedFiles::complete(const std::string& set) {
     removeSet(setFolder);
     return;
   }
-
   // The renames into the set, and the folders made for it, are on the disk before any older
   // set goes. Folders from the top down: a folder's own entry must be durable before what was
   // moved into it is, or a power cut could keep the move and lose the folder, and the file.
@@ -170,6 +170,9 @@ void ReplacedFiles::complete(const std::string& set) {
   flush.insert(flush.end(), sources_.begin(), sources_.end());
   for (const std::string& folder : flush)
     if (!files_.flushFolder(folder)) return;
+  // Written whole (through a temporary, flushed) once what it describes is on the disk, so a
+  // set that has a record can be put back whole.
+  if (record && !files_.writeFile(in(setFolder, kRecordName), encodeRecord(*record))) return;
 
   std::vector<std::string> others;
   for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder_)))
@@ -184,4 +187,98 @@ void ReplacedFiles::complete(const std::string& set) {
   // An old set goes whole or not at all before the switch forgets it was under way: once its
   // folder's removal is durable, nothing of it can come back half.
   if (removed) files_.flushFolder(folder_);
+}
+
+namespace {
+
+const char* const kRecordHeader = "Molvane kept set 1";
+
+}  // namespace
+
+std::string ReplacedFiles::encodeRecord(const Record& record) {
+  using RecordText::escape;
+  std::string text = std::string(kRecordHeader) + "\n";
+  text += "from " + escape(record.from) + "\n";
+  text += "to " + escape(record.to) + "\n";
+  for (const auto& [origin, name] : record.added)
+    text += "added " + escape(origin) + "\t" + escape(name) + "\n";
+  return text + "end\n";
+}
+
+bool ReplacedFiles::decodeRecord(const std::string& text, Record& record) {
+  std::vector<std::string> lines = RecordText::split(text, '\n');
+  if (lines.size() < 5 || !lines.back().empty() || lines[lines.size() - 2] != "end") return false;
+  lines.resize(lines.size() - 2);
+  if (lines[0] != kRecordHeader) return false;
+  if (lines[1].rfind("from ", 0) != 0 || !RecordText::unescape(lines[1].substr(5), record.from))
+    return false;
+  if (lines[2].rfind("to ", 0) != 0 || !RecordText::unescape(lines[2].substr(3), record.to))
+    return false;
+  if (record.from.empty() || record.to.empty()) return false;
+  record.added.clear();
+  for (std::size_t i = 3; i < lines.size(); ++i) {
+    if (lines[i].rfind("added ", 0) != 0) return false;
+    const std::vector<std::string> fields = RecordText::split(lines[i].substr(6), '\t');
+    std::pair<std::string, std::string> entry;
+    if (fields.size() != 2 || !RecordText::unescape(fields[0], entry.first) ||
+        !RecordText::unescape(fields[1], entry.second) || entry.first.empty() ||
+        entry.second.empty())
+      return false;
+    record.added.push_back(std::move(entry));
+  }
+  return true;
+}
+
+std::string ReplacedFiles::setFolder(const std::string& set) const { return in(folder_, set); }
+
+bool ReplacedFiles::holds(const std::string& set, const std::string& folder,
+                          const std::string& name) {
+  return files_.kindOf(in(in(in(folder_, set), originOf(folder)), name)) == fs::EntryKind::File;
+}
+
+std::string ReplacedFiles::newestSet() {
+  std::string newest;
+  for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder_)))
+    if (e.isDirectory && isSetName(e.name) && (newest.empty() || orderOf(e.name) > orderOf(newest)))
+      newest = e.name;
+  return newest;
+}
+
+bool ReplacedFiles::readRecord(const std::string& set, Record& record) {
+  const std::string path = in(in(folder_, set), kRecordName);
+  if (files_.kindOf(path) != fs::EntryKind::File) return false;
+  std::string text;
+  return files_.readFile(path, text) && decodeRecord(text, record);
+}
+
+std::string ReplacedFiles::folderOfOrigin(const std::string& origin) const {
+  if (origin == kITunesOrigin) return Locations::iTunesFolder(musicFolder_);
+  std::string library = origin;
+  const std::string suffix = " (library)";
+  if (library.size() > suffix.size() &&
+      library.compare(library.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    library.resize(library.size() - suffix.size());
+    if (!LibraryNames::sameLibraryName(library, kITunesOrigin)) return {};
+  } else if (LibraryNames::sameLibraryName(library, kITunesOrigin)) {
+    return {};
+  }
+  if (library.find_first_of("\\/") != std::string::npos || library.find_first_not_of(". ") ==
+      std::string::npos || !LibraryNames::isLibraryEntry(library))
+    return {};
+  return Locations::libraryFolder(musicFolder_, library);
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> ReplacedFiles::contents(
+    const std::string& set) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
+  const std::string setFolder = in(folder_, set);
+  for (const fs::DirEntry& origin : files_.findEntries(Locations::searchPath(setFolder))) {
+    if (!isFolderEntry(origin) || !origin.isDirectory) continue;
+    std::vector<std::string> names;
+    for (const fs::DirEntry& e :
+         files_.findEntries(Locations::searchPath(in(setFolder, origin.name))))
+      if (isFolderEntry(e) && !e.isDirectory) names.push_back(e.name);
+    out.emplace_back(origin.name, std::move(names));
+  }
+  return out;
 }

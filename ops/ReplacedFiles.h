@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "clock/Clock.h"
 #include "files/FileSystem.h"
@@ -14,8 +16,23 @@
 //   .replaced\2026-12-12 15.04.05\<library>\<file>   what its save-back replaced in a library
 // Files only ever arrive by a rename, never as a copy: keeping them costs no bytes written.
 // The newest kSetsKept sets stay; older ones go once a new set is complete.
+// A set whose switch knew which library was active before it also holds a record, "Switch.txt",
+// of the two libraries and of the files the switch added where there were none: with it the
+// set can be put back (an undo). Sets without one, older ones among them, are kept only.
 class ReplacedFiles {
 public:
+  // The record of a set: which library was active before its switch and which after, and the
+  // files the switch made that did not exist before (origin folder, file name).
+  struct Record {
+    std::string from;
+    std::string to;
+    std::vector<std::pair<std::string, std::string>> added;
+  };
+  static constexpr const char* kRecordName = "Switch.txt";
+  static std::string encodeRecord(const Record& record);
+  // Strict: anything but a whole record as encodeRecord writes it is refused.
+  static bool decodeRecord(const std::string& text, Record& record);
+
   static constexpr std::size_t kSetsKept = 3;
   // The folder for the iTunes folder's files in a set.
   static constexpr const char* kITunesOrigin = "iTunes";
@@ -49,7 +66,23 @@ public:
   // then removes the sets beyond the newest kSetsKept (the set itself always stays). A set that
   // holds nothing is removed, and counts for nothing. Failures here cost only older sets' removal
   // or the set's durability; nothing is reported.
-  void complete(const std::string& set);
+  // With a record, it is written into the set, durably, before older sets go; without one the
+  // set is kept only.
+  void complete(const std::string& set, const Record* record = nullptr);
+
+  // Whether the set holds the file that was replaced in folder under name.
+  bool holds(const std::string& set, const std::string& folder, const std::string& name);
+  // The newest set (by its name), complete or not; empty when there is none.
+  std::string newestSet();
+  // The set's record; false when it has none or one that cannot be read.
+  bool readRecord(const std::string& set, Record& record);
+  // The folder that an origin folder of a set stands for: the iTunes folder for "iTunes", else
+  // the library's folder (originOf backwards); empty for a name that no library can have.
+  std::string folderOfOrigin(const std::string& origin) const;
+  // Each origin folder of the set with the files in it, in the order the system lists them.
+  std::vector<std::pair<std::string, std::vector<std::string>>> contents(const std::string& set);
+  // The set's folder.
+  std::string setFolder(const std::string& set) const;
   // A switch that was undone: removes its set when the set holds nothing, and the folder of the
   // sets when that is left empty, as if the switch had never begun. A set that holds something
   // stays as it is.

@@ -7,8 +7,19 @@
 #include "MakeLibActive.h"
 #include "MusicFolderChoice.h"
 #include "NewLibName.h"
+#include "LibraryRemover.h"
+#include "OpenLibraryFolder.h"
 #include "Options.h"
+#include "RenameLibName.h"
+#include "SwitchUndo.h"
 #include "controls/ControlBackend.h"
+
+namespace {
+
+// The context menu's items, in order; the separator stands before undo.
+enum LibGroupCommand { kMakeActive, kRename, kRemove, kOpenFolder, kSeparator, kUndo };
+
+}  // namespace
 
 TForm1::TForm1(TApplication& app, Services& services)
     : TForm(app, windowLayout("Main")),
@@ -29,6 +40,10 @@ TForm1::TForm1(TApplication& app, Services& services)
       lists_(services.files, globals_, view()) {
   OnCreate = [this](TObject* s) { FormCreate(s); };
   LibGroup->OnClick = [this](TObject* s) { LibGroupClick(s); };
+  LibGroup->OnContextPopup = [this](TObject* s, int x, int y) { LibGroupContextPopup(s, x, y); };
+  LibGroup->OnKeyDown = [this](TObject* s, std::uint16_t& k, TShiftState sh) {
+    LibGroupKeyDown(s, k, sh);
+  };
   Button1->OnClick = [this](TObject* s) { CreateNewLib(s); };
   Button2->OnClick = [this](TObject* s) { MakeLibActive(s); };
   SpeedButton1->OnClick = [this](TObject* s) { ShowHelp(s); };
@@ -179,4 +194,79 @@ void TForm1::ShowHelp(TObject*) {
 
 void TForm1::ZarnetHyperLink(TObject*) {
   ::ZarnetHyperLink(services_.shell, Application().Backend().nativeHandle(*this));
+}
+
+bool TForm1::LibrarySelected() const {
+  const int slot = LibGroup->ItemIndex();
+  return slot >= 0 && slot < globals_.LibCount;
+}
+
+std::vector<TMenuItem> TForm1::LibGroupMenu(int slot) {
+  const bool library = slot >= 0 && slot < globals_.LibCount && slot == LibGroup->ItemIndex();
+  const bool active = slot == globals_.ActiveLib;
+  SwitchUndo undo(services_.files, globals_, view(), lists_,
+                  [this](const std::string& name) { storeActiveLibraryName(globals_, services_.files, name); });
+  return {
+      {"&Make library active", library},
+      {"Re&name library...", library},
+      {"&Remove library...", library && !active && services_.trash},
+      {"&Open library folder", library},
+      {{}, false, true},
+      {"&Undo last switch...", undo.candidate().ok()},
+  };
+}
+
+void TForm1::LibGroupContextPopup(TObject* Sender, int X, int Y) {
+  const int chosen = Application().Backend().popupMenu(*this, LibGroup->WindowLeft() + X,
+                                                       LibGroup->WindowTop() + Y,
+                                                       LibGroupMenu(LibGroup->PopupIndex()));
+  switch (chosen) {
+    case kMakeActive: MakeLibActive(Sender); break;
+    case kRename: RenameLib(Sender); break;
+    case kRemove: RemoveLib(Sender); break;
+    case kOpenFolder: OpenLibFolder(Sender); break;
+    case kUndo: UndoLastSwitch(Sender); break;
+    default: break;
+  }
+}
+
+void TForm1::LibGroupKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift) {
+  if (Shift != 0) return;
+  if (Key == VK_F2) RenameLib(Sender);
+  else if (Key == VK_DELETE) RemoveLib(Sender);
+}
+
+void TForm1::RenameLib(TObject*) {
+  if (!LibrarySelected()) return;
+  if (!Form3)
+    Form3 = &Application().CreateForm<TForm3>(
+        globals_, view(), services_, lists_,
+        [this](const std::string& name) { storeActiveLibraryName(globals_, services_.files, name); });
+  Form3->RenameLib(*this, LibGroup->ItemIndex());
+}
+
+void TForm1::RemoveLib(TObject*) {
+  if (!LibrarySelected() || !services_.trash) return;
+  const int slot = LibGroup->ItemIndex();
+  LibraryRemover remover(services_.files, *services_.trash, globals_, view(), lists_);
+  if (std::string why = remover.refusal(slot); !why.empty()) {
+    Application().Reporter().showInformation(why);
+    return;
+  }
+  if (!Application().Reporter().askYesNo(remover.question(slot))) return;
+  remover.remove(slot);
+}
+
+void TForm1::OpenLibFolder(TObject*) {
+  if (!LibrarySelected()) return;
+  ::OpenLibraryFolder(services_.shell, Application().Backend().nativeHandle(*this),
+                      services_.files, globals_.MusicFolder,
+                      LibGroup->Item(LibGroup->ItemIndex()));
+}
+
+void TForm1::UndoLastSwitch(TObject*) {
+  SwitchUndo(services_.files, globals_, view(), lists_,
+             [this](const std::string& name) { storeActiveLibraryName(globals_, services_.files, name); })
+      .run(services_.clock, services_.processes, services_.progress, services_.iTunesPreferences,
+           &Application().Reporter());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Globals.h"
 #include "LibraryLists.h"
@@ -17,6 +19,8 @@
 #include "controls/TSpeedButton.h"
 
 class TForm2;
+class TForm3;
+struct TMenuItem;
 
 // The main window: its controls are the program's working data, and its handlers are the
 // user's commands.
@@ -54,7 +58,21 @@ public:
   void ShowHelp(TObject* Sender);
   void ZarnetHyperLink(TObject* Sender);
 
+  // The library list's context menu and keys: a right-click selects the slot first; the Menu
+  // key and Shift+F10 open the menu for the selected slot; F2 renames, Delete removes.
+  void LibGroupContextPopup(TObject* Sender, int X, int Y);
+  void LibGroupKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+  // The menu's items for a slot, greyed where they cannot apply: for an empty slot all but
+  // the undo.
+  std::vector<TMenuItem> LibGroupMenu(int slot);
+  // The commands of the menu, each on the selected slot.
+  void RenameLib(TObject* Sender);
+  void RemoveLib(TObject* Sender);
+  void OpenLibFolder(TObject* Sender);
+  void UndoLastSwitch(TObject* Sender);
+
   Globals& globals() { return globals_; }
+  LibraryLists& lists() { return lists_; }
   MainView view();
 
 private:
@@ -62,4 +80,8 @@ private:
   Globals globals_;
   LibraryLists lists_;
   TForm2* Form2 = nullptr;
+  // The rename dialog, made when it is first needed.
+  TForm3* Form3 = nullptr;
+  // Whether the selected slot holds a library.
+  bool LibrarySelected() const;
 };

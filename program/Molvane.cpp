@@ -3,6 +3,9 @@
 // other systems, hive files in the user's configuration folder and POSIX calls.
 #include <QApplication>
 #include <cstdlib>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 #include <string>
 
 #include "Main.h"
@@ -18,6 +21,7 @@
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
+#include "win32/Win32Trash.h"
 #include "win32/Win32SingleInstance.h"
 #else
 #include "posix/PosixClock.h"
@@ -26,6 +30,7 @@
 #include "posix/WinePrefix.h"
 #include "posix/XdgUserDirs.h"
 #include "posix/XdgShellOpener.h"
+#include "posix/FreedesktopTrash.h"
 #include "qt/QtSingleInstance.h"
 #include "registry/FileHiveRegistry.h"
 #endif
@@ -76,17 +81,22 @@ int main(int argc, char** argv) {
   Win32ShellOpener shell;
   Win32ProcessProbe processes;
   Win32Clock clock;
+  Win32Trash trash;
 #else
   FileHiveRegistry registry(config + "/molvane/registry", home);
   PosixFileSystem files;
   XdgShellOpener shell(env("PATH"));
   ProcProcessProbe processes;
   PosixClock clock;
+  FreedesktopTrash trash(
+      env("XDG_DATA_HOME").empty() ? home + "/.local/share" : env("XDG_DATA_HOME"), clock,
+      static_cast<unsigned>(::getuid()));
 #endif
   QtProgressDisplay progress;
   Services services{registry, files, shell, clock,
                     programPath(QCoreApplication::applicationFilePath().toStdString()),
                     &processes, &progress};
+  services.trash = &trash;
 #if defined(_WIN32)
   services.systemMusicFolder = Win32KnownFolders::music();
   for (const std::string& file : Win32KnownFolders::iTunesPreferenceFiles())

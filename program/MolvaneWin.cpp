@@ -14,6 +14,7 @@
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
+#include "win32/Win32Trash.h"
 #include "win32/Win32SingleInstance.h"
 #include "win32ui/Win32ProgressDisplay.h"
 #include "win32ui/Win32Reporter.h"
@@ -53,7 +54,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32ProcessProbe processes;
   Win32Clock clock;
   Win32ProgressDisplay progress;
+  Win32Trash trash;
   Services services{registry, files, shell, clock, executablePath(), &processes, &progress};
+  services.trash = &trash;
   services.systemMusicFolder = Win32KnownFolders::music();
   for (const std::string& file : Win32KnownFolders::iTunesPreferenceFiles())
     services.iTunesPreferences.push_back({file, ""});

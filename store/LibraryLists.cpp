@@ -42,6 +42,26 @@ void LibraryLists::FindLibs() {
   placeIndicator();
 }
 
+void LibraryLists::Rescan(const std::string& selected, const std::string& active) {
+  TRadioGroup& group = v_.LibGroup;
+  if (!active.empty()) g_.ActiveLibName = active;
+  const std::vector<std::string>& initial = group.Definition().items;
+  for (int i = 0; i < group.Count(); ++i)
+    group.SetItem(i, static_cast<std::size_t>(i) < initial.size() ? initial[i] : std::string());
+  g_.ActiveLib = 0;
+  g_.ActiveLibKnown = false;
+  // Selected quietly first: FindLibs must not list a folder that may have gone.
+  const TNotifyEvent onClick = group.OnClick;
+  group.OnClick = nullptr;
+  FindLibs();
+  int slot = g_.ActiveLib;
+  for (int i = 0; i < g_.LibCount; ++i)
+    if (group.Item(i) == selected) slot = i;
+  group.SetItemIndex(slot);
+  group.OnClick = onClick;
+  LibGroupClick();
+}
+
 void LibraryLists::LibGroupClick() {
   TRadioGroup& group = v_.LibGroup;
   const int s = group.ItemIndex();

@@ -20,6 +20,11 @@ public:
   // Fills the slots from the libraries root, sets LibCount and ActiveLib, selects the active
   // slot (running the selection handler) and places the indicator.
   void FindLibs();
+  // After a library was renamed or removed, or a switch undone: fills the slots again from the
+  // libraries root (the free ones as at start-up), finds the active library by the name active
+  // (empty: not known), which becomes ActiveLibName, selects the slot of the library named
+  // selected when it is still there (the active slot otherwise) and lists its folder again.
+  void Rescan(const std::string& selected, const std::string& active);
   // The library list's selection changed: list that library's folder, or return the
   // selection to the active slot when the picked slot holds no library.
   void LibGroupClick();

@@ -9,6 +9,7 @@
 #include "controls/ProgressDisplay.h"
 #include "process/ProcessProbe.h"
 #include "files/FileSystem.h"
+#include "files/Trash.h"
 #include "registry/RegistryBackend.h"
 #include "shell/ShellOpener.h"
 
@@ -32,6 +33,8 @@ struct Services {
   // Where each edition of iTunes keeps its preferences, the one that would be in use first;
   // none means iTunes' own choice of library is never asked.
   std::vector<ITunesPreferenceFile> iTunesPreferences{};
+  // Where a removed library goes; none means libraries cannot be removed.
+  Trash* trash = nullptr;
   // The user's package data folders, where the apps from the Microsoft Store keep their data
   // (%LOCALAPPDATA%\Packages), in the program's form; none means the Apple Music app is never
   // looked for.

@@ -1,12 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class TControl;
 class TForm;
 
 struct TRect {
   int left = 0, top = 0, width = 0, height = 0;
+};
+
+// One line of a popup menu: a caption with "&" before its underlined letter, or a separator.
+struct TMenuItem {
+  std::string caption;
+  bool enabled = true;
+  bool separator = false;
 };
 
 // What draws the toolkit-neutral controls: Qt Widgets, Win32, or nothing (headless). The
@@ -29,6 +38,12 @@ public:
   virtual TRect outerRect(const TForm& form) = 0;
   virtual void moveForm(TForm& form, int left, int top) = 0;
   virtual std::uintptr_t nativeHandle(const TForm& form) = 0;
+  // Shows the form modal: its owner (the main window) takes no input until the form hides
+  // again, and the call returns only then.
+  virtual void showModal(TForm& form) = 0;
+  // Shows a popup menu at (x, y) of the form's client area and waits for the user: answers the
+  // index of the chosen item, or -1 when the menu was closed without a choice.
+  virtual int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) = 0;
   // Runs until quit(); answers at once on a backend without an event loop.
   virtual void runMessageLoop() = 0;
   virtual void quit() = 0;

@@ -31,6 +31,17 @@ void TApplication::userEvent(const std::function<void()>& handler) {
   }
 }
 
+void TApplication::runModal(const std::function<void()>& loop) {
+  const bool was = handling_;
+  handling_ = false;
+  struct Restore {
+    bool& flag;
+    bool value;
+    ~Restore() { flag = value; }
+  } restore{handling_, was};
+  loop();
+}
+
 void TApplication::BringToFront() {
   if (TForm* main = MainForm(); main && main->Showing()) backend_.bringToFront(*main);
 }

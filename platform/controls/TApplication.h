@@ -41,6 +41,9 @@ public:
   // handler runs (a progress display lets the window system deliver it) runs nothing: each
   // handler runs to its end before the next begins.
   void userEvent(const std::function<void()>& handler);
+  // Runs a modal loop inside a handler: input delivered meanwhile (to the modal window, the
+  // only one that takes any) runs its handlers.
+  void runModal(const std::function<void()>& loop);
 
   // Brings the main window, once shown, to the front, restored if minimised.
   void BringToFront();

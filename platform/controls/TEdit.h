@@ -11,6 +11,12 @@ public:
   const std::string& Text() const { return Caption(); }
   void SetText(const std::string& text) { SetCaption(text); }
   void Clear() { SetCaption({}); }
+  // Selects the whole text, as a box shows a text to be replaced; typing replaces it.
+  void SelectAll() {
+    allSelected_ = true;
+    Changed();
+  }
+  bool AllSelected() const { return allSelected_; }
 
   TKeyEvent OnKeyDown;
 
@@ -18,5 +24,11 @@ public:
   // shown); the key then goes on to the box's own editing, which the backend does.
   void userKeyDown(std::uint16_t key, TShiftState shift);
   // The user's editing changed the text.
-  void userSetText(const std::string& text) { SetCaption(text); }
+  void userSetText(const std::string& text) {
+    allSelected_ = false;
+    SetCaption(text);
+  }
+
+private:
+  bool allSelected_ = false;
 };

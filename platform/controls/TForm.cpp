@@ -71,6 +71,22 @@ void TForm::Show() {
   app_.Backend().showForm(*this);
 }
 
+int TForm::ShowModal() {
+  ModalResult = mrNone;
+  if (!activeControl_) {
+    for (const auto& c : controls_)
+      if (c->CanFocus() && c->Parent() == this &&
+          (!activeControl_ || c->TabOrder() < activeControl_->TabOrder()))
+        activeControl_ = c.get();
+  }
+  visible_ = true;
+  // The handler that opened the form is still running: the form's own input must run.
+  app_.runModal([this] { app_.Backend().showModal(*this); });
+  // A backend that returns early (none has a loop to wait in) leaves the form closed.
+  visible_ = false;
+  return ModalResult;
+}
+
 void TForm::Hide() {
   if (!visible_) return;
   visible_ = false;

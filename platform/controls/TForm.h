@@ -33,6 +33,11 @@ public:
   // Modeless show: make visible and bring to the front.
   void Show();
   void Hide();
+  // Modal show, as for a dialog: returns once the form has hidden itself (or was closed),
+  // answering ModalResult, which the form sets before it hides.
+  int ShowModal();
+  enum : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+  int ModalResult = mrNone;
   bool Showing() const { return visible_; }
 
   // The control that has, or last had, the keyboard focus in this window.

@@ -20,3 +20,10 @@ using TKeyEvent = std::function<void(TObject* Sender, std::uint16_t& Key, TShift
 inline constexpr std::uint16_t VK_RETURN = 13;
 inline constexpr std::uint16_t VK_ESCAPE = 27;
 inline constexpr std::uint16_t VK_SPACE = 32;
+inline constexpr std::uint16_t VK_DELETE = 0x2E;
+inline constexpr std::uint16_t VK_APPS = 0x5D;  // the Menu key
+inline constexpr std::uint16_t VK_F2 = 0x71;
+inline constexpr std::uint16_t VK_F10 = 0x79;
+
+// Where a context menu was asked for, in the control's client coordinates.
+using TContextPopupEvent = std::function<void(TObject* Sender, int x, int y)>;

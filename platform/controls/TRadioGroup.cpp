@@ -28,6 +28,30 @@ void TRadioGroup::userSelect(int index) {
   App().userEvent([this, index] { SetItemIndex(index); });
 }
 
+void TRadioGroup::userContextMenu(int index, int x, int y) {
+  Form()->userFocus(this);
+  App().userEvent([this, index, x, y] {
+    // A click on a row selects it first, running OnClick as a left click does.
+    if (index >= 0 && index < Count()) SetItemIndex(index);
+    popupIndex_ = index >= 0 && index < Count() ? index : ItemIndex();
+    if (OnContextPopup) OnContextPopup(this, x, y);
+  });
+}
+
+void TRadioGroup::userKeyDown(std::uint16_t key, TShiftState shift) {
+  App().userEvent([this, key, shift] {
+    if (key == VK_APPS || (key == VK_F10 && shift == ssShift)) {
+      // From the keyboard the menu opens over the selected row.
+      popupIndex_ = ItemIndex();
+      const TRect row = RowRect(ItemIndex() >= 0 ? ItemIndex() : 0);
+      if (OnContextPopup) OnContextPopup(this, row.left + row.width / 4, row.top + row.height / 2);
+      return;
+    }
+    std::uint16_t k = key;
+    if (OnKeyDown) OnKeyDown(this, k, shift);
+  });
+}
+
 TRect TRadioGroup::RowRect(int index) const {
   // The caption line is the text height of the group's font: its character height plus the
   // two pixels of leading a face has at 96 dpi.

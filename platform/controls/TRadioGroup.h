@@ -27,11 +27,23 @@ public:
   TRect RowRect(int index) const;
 
   TNotifyEvent OnClick;
+  // A context menu was asked for: by a right-click on a row, which selects it first, or by
+  // the Menu key or Shift+F10, at the selected row.
+  TContextPopupEvent OnContextPopup;
+  // A key went down while the group has the focus (the Menu key and Shift+F10 excepted).
+  TKeyEvent OnKeyDown;
 
   // The user picked an item (mouse or arrow keys).
   void userSelect(int index);
+  // A right-click at (x, y) of the group, on the row of index or on none (-1).
+  void userContextMenu(int index, int x, int y);
+  void userKeyDown(std::uint16_t key, TShiftState shift);
+  // The row the last context menu was asked for: the row right-clicked (which a click on a row
+  // without an item leaves unselected), or the selected one from the keyboard; -1 for none.
+  int PopupIndex() const { return popupIndex_; }
 
 private:
   std::vector<std::string> items_;
   int itemIndex_ = -1;
+  int popupIndex_ = -1;
 };

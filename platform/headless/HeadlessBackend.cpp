@@ -22,6 +22,16 @@ void HeadlessBackend::bringToFront(TForm& form) { ++timesBroughtToFront[&form]; 
 
 void HeadlessBackend::hideForm(TForm&) {}
 
+void HeadlessBackend::showModal(TForm& form) {
+  ++timesShown[&form];
+  if (onModal) onModal(form);
+}
+
+int HeadlessBackend::popupMenu(TForm&, int x, int y, const std::vector<TMenuItem>& items) {
+  menus.push_back({x, y, items});
+  return onPopupMenu ? onPopupMenu(items) : -1;
+}
+
 TRect HeadlessBackend::outerRect(const TForm& form) { return rects_[&form]; }
 
 void HeadlessBackend::moveForm(TForm& form, int left, int top) {

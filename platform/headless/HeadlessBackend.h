@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "controls/ControlBackend.h"
 
@@ -18,6 +21,19 @@ public:
   TRect outerRect(const TForm& form) override;
   void moveForm(TForm& form, int left, int top) override;
   std::uintptr_t nativeHandle(const TForm& form) override;
+  // A modal form runs onModal, which plays the user (types, presses keys, closes it); without
+  // one the form is closed at once.
+  void showModal(TForm& form) override;
+  // A popup menu is answered by onPopupMenu; without one it is closed without a choice.
+  int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
+  std::function<void(TForm&)> onModal;
+  std::function<int(const std::vector<TMenuItem>&)> onPopupMenu;
+  // Every popup menu shown, with where it was shown.
+  struct ShownMenu {
+    int x, y;
+    std::vector<TMenuItem> items;
+  };
+  std::vector<ShownMenu> menus;
   void runMessageLoop() override {}
   void quit() override { quitRequested = true; }
 

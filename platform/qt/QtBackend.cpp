@@ -5,6 +5,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QIcon>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -232,6 +235,56 @@ private:
 };
 
 
+// The library group's radio buttons and the group itself: a right-click asks the group for its
+// context menu at that row; the Menu key, Shift+F10, F2 and Delete go to the group as key-downs.
+class RadioGroupInput : public QObject {
+public:
+  RadioGroupInput(TRadioGroup& group, QGroupBox* box) : QObject(box), group_(group), box_(box) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;
+    if (event->type() == QEvent::ContextMenu) {
+      auto* e = static_cast<QContextMenuEvent*>(event);
+      if (e->reason() == QContextMenuEvent::Keyboard) {
+        // The key that asked for it has opened the menu already.
+        if (!fromKey_) group_.userKeyDown(VK_APPS, 0);
+        return true;
+      }
+      const QPoint at = widget == box_ ? e->pos() : widget->mapTo(box_, e->pos());
+      int row = -1;
+      if (auto* radio = qobject_cast<QRadioButton*>(widget)) row = radio->property("row").toInt();
+      group_.userContextMenu(row, at.x(), at.y());
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      auto* e = static_cast<QKeyEvent*>(event);
+      const bool press = event->type() == QEvent::KeyPress;
+      const TShiftState shift = shiftState(e->modifiers());
+      std::uint16_t key = 0;
+      if (e->key() == Qt::Key_Menu) key = VK_APPS;
+      else if (e->key() == Qt::Key_F10 && shift == ssShift) key = VK_F10;
+      else if (e->key() == Qt::Key_F2) key = VK_F2;
+      else if (e->key() == Qt::Key_Delete) key = VK_DELETE;
+      if (!key) return false;
+      if (press) {
+        fromKey_ = key == VK_APPS || key == VK_F10;
+        group_.userKeyDown(key, shift);
+      } else {
+        fromKey_ = false;
+      }
+      return true;
+    }
+    return false;
+  }
+
+private:
+  TRadioGroup& group_;
+  QGroupBox* box_;
+  bool fromKey_ = false;
+};
+
 }  // namespace
 
 QSize QtBackend::clientSizeOf(const Layout& layout) {
@@ -392,7 +445,11 @@ void QtBackend::build(TForm& form, TControl& control, QWidget* parent) {
       const TRect row = group.RowRect(i);
       radio->setGeometry(row.left, row.top, row.width, row.height);
       buttons->addButton(radio, i);
+      radio->setProperty("row", i);
     }
+    auto* input = new RadioGroupInput(group, box);
+    box->installEventFilter(input);
+    for (QAbstractButton* radio : buttons->buttons()) radio->installEventFilter(input);
     connect(buttons, &QButtonGroup::idClicked, this, [this, &group](int id) {
       group.userSelect(id);
       // The handler may have moved the selection elsewhere; show what the control holds.
@@ -465,6 +522,7 @@ void QtBackend::sync(TControl& control) {
     auto* edit = static_cast<QLineEdit*>(w);
     const QString t = text(control.Caption());
     if (edit->text() != t) edit->setText(t);
+    if (static_cast<TEdit&>(control).AllSelected()) edit->selectAll();
   } else if (kind == "TRadioGroup") {
     auto& group = static_cast<TRadioGroup&>(control);
     auto* buttons = w->findChild<QButtonGroup*>();
@@ -555,6 +613,44 @@ void QtBackend::showForm(TForm& form) {
 
 void QtBackend::hideForm(TForm& form) {
   if (QWidget* w = widgetOf(form)) w->hide();
+  if (auto it = modalLoops_.find(&form); it != modalLoops_.end() && it->second) it->second->quit();
+}
+
+void QtBackend::showModal(TForm& form) {
+  QWidget* w = widgetOf(form);
+  if (!w) return;
+  w->setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  modalLoops_[&form] = &loop;
+  showForm(form);
+  if (form.Showing()) loop.exec();
+  modalLoops_.erase(&form);
+  w->setWindowModality(Qt::NonModal);
+  if (TForm* main = form.Application().MainForm(); main && main != &form) bringToFront(*main);
+}
+
+int QtBackend::popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) {
+  QWidget* w = widgetOf(form);
+  if (!w) return -1;
+  flush();
+  QMenu menu(w);
+  menu.setObjectName("LibGroupMenu");
+  std::vector<QAction*> actions;
+  for (const TMenuItem& item : items) {
+    QAction* action = item.separator ? menu.addSeparator() : menu.addAction(text(item.caption));
+    action->setEnabled(item.enabled && !item.separator);
+    actions.push_back(action);
+  }
+  // The first item that can be chosen is highlighted, as a menu opened by key shows it.
+  for (QAction* action : actions)
+    if (action->isEnabled()) {
+      menu.setActiveAction(action);
+      break;
+    }
+  QAction* chosen = menu.exec(w->mapToGlobal(QPoint(x, y)));
+  flush();
+  const auto it = std::find(actions.begin(), actions.end(), chosen);
+  return chosen && it != actions.end() ? static_cast<int>(it - actions.begin()) : -1;
 }
 
 void QtBackend::bringToFront(TForm& form) {

@@ -31,6 +31,8 @@ public:
   TRect outerRect(const TForm& form) override;
   void moveForm(TForm& form, int left, int top) override;
   std::uintptr_t nativeHandle(const TForm& form) override;
+  void showModal(TForm& form) override;
+  int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
   void runMessageLoop() override;
   void quit() override;
 
@@ -58,4 +60,5 @@ private:
   std::set<TControl*> dirty_;
   std::set<const TForm*> placed_;
   bool flushScheduled_ = false;
+  std::map<const TForm*, class QEventLoop*> modalLoops_;
 };

@@ -1,6 +1,7 @@
 #include "Win32Backend.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 #undef VK_RETURN
 #undef VK_ESCAPE
 #undef VK_SPACE
@@ -591,6 +592,7 @@ void Win32Backend::sync(TControl& control) {
     SendMessageA(w, BM_SETCHECK, static_cast<TCheckBox&>(control).Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
   } else if (kind == "TEdit") {
     setText(w, control.Caption());
+    if (static_cast<TEdit&>(control).AllSelected()) SendMessageA(w, EM_SETSEL, 0, -1);
   } else if (kind == "TRadioGroup") {
     auto& group = static_cast<TRadioGroup&>(control);
     setText(w, control.Caption());
@@ -671,6 +673,74 @@ void Win32Backend::showForm(TForm& form) {
   SetForegroundWindow(w);
   BringWindowToTop(w);
   if (TControl* focus = form.ActiveControl()) focusControl(*focus);
+}
+
+void Win32Backend::showModal(TForm& form) {
+  FormPeer* fp = formPeerOf(form);
+  if (!fp) return;
+  // As a dialog box: the owner takes no input until the form hides again.
+  TForm* main = form.Application().MainForm();
+  FormPeer* owner = main && main != &form ? formPeerOf(*main) : nullptr;
+  if (owner) EnableWindow(owner->window, FALSE);
+  showForm(form);
+  MSG message;
+  bool quitting = false;
+  while (form.Showing()) {
+    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    if (got <= 0) {
+      quitting = got == 0;
+      break;
+    }
+    dispatch(message);
+    noteFocus();
+  }
+  // The owner is enabled before the form goes, so that it, not another program, is activated.
+  if (owner) {
+    EnableWindow(owner->window, TRUE);
+    SetForegroundWindow(owner->window);
+  }
+  if (form.Showing()) hideForm(form);
+  // The program's end asked for meanwhile is left for the main loop.
+  if (quitting) PostQuitMessage(static_cast<int>(message.wParam));
+}
+
+int Win32Backend::popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) {
+  FormPeer* fp = formPeerOf(form);
+  if (!fp) return -1;
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return -1;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TMenuItem& item = items[i];
+    if (item.separator)
+      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    else
+      AppendMenuA(menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED),
+                  static_cast<UINT_PTR>(i + 1), item.caption.c_str());
+  }
+  POINT at{px(x, fp->dpi), px(y, fp->dpi)};
+  ClientToScreen(fp->window, &at);
+  // The menu's own loop; the answer is the chosen item's number, 0 for none.
+  const int chosen = static_cast<int>(TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0,
+      fp->window, nullptr));
+  DestroyMenu(menu);
+  return chosen - 1;
+}
+
+void Win32Backend::contextMenu(TRadioGroup& group, Peer& peer, HWND window, LPARAM at) {
+  POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  if (p.x == -1 && p.y == -1) {
+    group.userKeyDown(VK_APPS, 0);
+    return;
+  }
+  ScreenToClient(peer.window, &p);
+  const unsigned dpi = peer.owner->dpi;
+  const auto radio = std::find(peer.radios.begin(), peer.radios.end(), window);
+  const int row = radio == peer.radios.end() ? -1 : static_cast<int>(radio - peer.radios.begin());
+  // Back to the layout's pixels, in which the controls think.
+  group.userContextMenu(row, MulDiv(p.x, 96, static_cast<int>(dpi)),
+                        MulDiv(p.y, 96, static_cast<int>(dpi)));
+  sync(group);
 }
 
 void Win32Backend::hideForm(TForm& form) {
@@ -974,6 +1044,12 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
 
   if (isGroup(c) && window == peer.window) {
     switch (message) {
+      case WM_CONTEXTMENU:
+        if (kind == "TRadioGroup") {
+          contextMenu(static_cast<TRadioGroup&>(c), peer, window, lParam);
+          return 0;
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
       // A group's controls tell the group; the form is the one that listens.
       case WM_COMMAND:
       case WM_DRAWITEM:
@@ -1003,7 +1079,15 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
       }
       case WM_GETDLGCODE:
         return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS;
+      case WM_CONTEXTMENU:
+        // A right-click on the button (its row), or the Menu key or Shift+F10.
+        contextMenu(group, peer, window, lParam);
+        return 0;
       case WM_KEYDOWN:
+        if (wParam == VK_F2 || wParam == VK_DELETE) {
+          group.userKeyDown(static_cast<std::uint16_t>(wParam), shiftState());
+          return 0;
+        }
         if (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_LEFT || wParam == VK_RIGHT) {
           const int count = static_cast<int>(peer.radios.size());
           const int at = static_cast<int>(

@@ -6,6 +6,10 @@
 #undef VK_RETURN
 #undef VK_ESCAPE
 #undef VK_SPACE
+#undef VK_DELETE
+#undef VK_APPS
+#undef VK_F2
+#undef VK_F10
 
 #include <functional>
 #include <map>
@@ -40,6 +44,8 @@ public:
   TRect outerRect(const TForm& form) override;
   void moveForm(TForm& form, int left, int top) override;
   std::uintptr_t nativeHandle(const TForm& form) override;
+  void showModal(TForm& form) override;
+  int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
   void runMessageLoop() override;
   void quit() override;
 
@@ -97,6 +103,9 @@ private:
   // The window's own outer size at a density, with the system's frame for its styles there.
   SIZE frameSize(const FormPeer& form, unsigned dpi) const;
   void focusControl(TControl& control);
+  // A context menu asked of a radio group's window at a point of the screen, or by the
+  // keyboard (-1, -1).
+  void contextMenu(TRadioGroup& group, Peer& peer, HWND window, LPARAM at);
   HFONT fontFor(const TForm& form, const std::string& name, unsigned dpi);
   HFONT resolveFont(const LayoutFont& font, unsigned dpi);
   const Picture* pictureFor(const std::string& name, unsigned dpi);

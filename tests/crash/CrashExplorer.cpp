@@ -417,9 +417,19 @@ std::size_t nodeCount(const World& start, const std::vector<Step>& steps) {
 
 // ---------------------------------------------------------------- the program on a model
 
+std::string Program::ModelTrash::moveToTrash(const std::string& folder) {
+  const std::string bin = "C:\\Recycled";
+  if (!files_.exists(bin)) files_.createDirectory(bin);
+  const fs::Result moved =
+      files_.renameFolder(folder, Locations::inFolder(bin, folder.substr(folder.rfind('\\') + 1)));
+  return moved ? std::string() : moved.reason;
+}
+
 Program::Program(ModelFileSystem& files, reg::Backend& registry) {
+  trash_ = std::make_unique<ModelTrash>(files);
   services_ = std::make_unique<Services>(
       Services{registry, files, shell_, clock_, "C:\\Program Files\\Zarnet\\Molvane\\Molvane.exe"});
+  services_->trash = trash_.get();
   app_ = std::make_unique<TApplication>(backend_, reporter);
   app_->Title = "Molvane";
   form1_ = &app_->CreateForm<TForm1>(*services_);

@@ -33,12 +33,27 @@ public:
   Program(ModelFileSystem& files, reg::Backend& registry);
   TForm1& main() { return *form1_; }
   TForm2& dialog() { return *form2_; }
+  // What plays the user in menus and modal windows.
+  HeadlessBackend& backend() { return backend_; }
   RecordingReporter reporter;
 
 private:
+  // The wastebasket: a folder of the model disk outside the music folder, reached by renaming
+  // the library's folder there, as the systems' own wastebaskets do on one volume.
+  class ModelTrash : public Trash {
+  public:
+    explicit ModelTrash(ModelFileSystem& files) : files_(files) {}
+    std::string name() const override { return "Recycle Bin"; }
+    std::string moveToTrash(const std::string& folder) override;
+
+  private:
+    ModelFileSystem& files_;
+  };
+
   HeadlessBackend backend_;
   RecordingShell shell_;
   FixedClock clock_;
+  std::unique_ptr<ModelTrash> trash_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<TApplication> app_;
   TForm1* form1_ = nullptr;

@@ -6,6 +6,8 @@
 #include "CrashExplorer.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
+#include "RenameLibName.h"
+#include "ReplacedFiles.h"
 #include "controls/TEdit.h"
 
 namespace crash {
@@ -158,6 +160,69 @@ Operation writeOptions() {
           }};
 }
 
+// Renames a library in the dialog that F2 opens.
+Operation renameLibrary(const std::string& name, const std::string& library,
+                        const std::string& newName) {
+  Scene scene;
+  return {name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            lay(scene, files, registry);
+          },
+          [library, newName](Program& program) {
+            TForm1& main = program.main();
+            program.backend().onModal = [newName](TForm& form) {
+              auto& dialog = static_cast<TForm3&>(form);
+              dialog.Edit1->userSetText(newName);
+              dialog.Edit1->userKeyDown(13, 0);
+            };
+            main.LibGroup->userSelect(slotOf(main, library));
+            main.LibGroup->userKeyDown(VK_F2, 0);
+          }};
+}
+
+Operation removeLibrary() {
+  Scene scene;
+  return {"remove a library to the wastebasket",
+          [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            lay(scene, files, registry);
+          },
+          [](Program& program) {
+            TForm1& main = program.main();
+            program.reporter.answer = true;
+            main.LibGroup->userSelect(slotOf(main, "Lib B"));
+            main.LibGroup->userKeyDown(VK_DELETE, 0);
+          }};
+}
+
+// The world as a switch from Lib A to Lib B with save-back left it, and iTunes has changed its
+// library since; the undo is chosen from the menu of Lib A's slot.
+Operation undoLastSwitch(const std::string& name, Scene scene) {
+  return {name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            lay(scene, files, registry);
+            const std::string music = kMusicFolder;
+            const std::string set = Locations::inFolder(Locations::replacedFolder(music),
+                                                        "2026-12-12 15.04.05");
+            for (const std::string& file : kDatabase) {
+              put(files, Locations::iTunesFolder(music), file, file + " of Lib B");
+              put(files, Locations::libraryFolder(music, "Lib A"), file,
+                  file + ", as iTunes left it");
+              put(files, Locations::inFolder(set, "iTunes"), file, file + ", as iTunes left it");
+              put(files, Locations::inFolder(set, "Lib A"), file, file + " of Lib A, as last saved");
+            }
+            put(files, Locations::iTunesFolder(music), kDatabase[0], "changed by iTunes since");
+            put(files, set, ReplacedFiles::kRecordName,
+                ReplacedFiles::encodeRecord({"Lib A", "Lib B", {}}));
+            setString(registry, kSettingsKey, "Library Name", "Lib B");
+          },
+          [](Program& program) {
+            TForm1& main = program.main();
+            program.reporter.answer = true;
+            program.backend().onPopupMenu = [](const std::vector<TMenuItem>& items) {
+              return static_cast<int>(items.size()) - 1;  // "Undo last switch..."
+            };
+            main.LibGroup->userContextMenu(slotOf(main, "Lib A"), 10, 10);
+          }};
+}
+
 std::vector<Operation> all() {
   std::vector<Operation> out;
   Scene plain;
@@ -194,6 +259,11 @@ std::vector<Operation> all() {
   out.push_back(addLibrary("add a library, copying the iTunes folder's files", true));
   out.push_back(addLibrary("add an empty library", false));
   out.push_back(writeOptions());
+  out.push_back(renameLibrary("rename the active library", "Lib A", "Lib Z"));
+  out.push_back(renameLibrary("rename another library, its case only", "Lib B", "LIB b"));
+  out.push_back(removeLibrary());
+  out.push_back(undoLastSwitch("undo the last switch, saving back first", plain));
+  out.push_back(undoLastSwitch("undo the last switch", without));
   out.push_back(firstStart());
   return out;
 }

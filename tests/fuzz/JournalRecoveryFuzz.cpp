@@ -6,12 +6,14 @@
 //   the program's own temporaries in the libraries root, and the replaced files it keeps there;
 // - a journal that is refused leaves every file and the journal as they were, and stores no
 //   name.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -183,7 +185,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     finished = false;
     failure = e.what();
   }
-  const auto after = snapshot(base);
+  auto after = snapshot(base);
+
+  // A rename journal renames one library folder, whole, to another library's name: the folder
+  // is looked at under its old name for what follows.
+  {
+    const std::string libraries = "music/Molvane/";
+    auto libraryFolders = [&](const std::map<std::string, std::string>& all) {
+      std::set<std::string> names;
+      for (const auto& [name, content] : all)
+        if (content == "/" && name.rfind(libraries, 0) == 0 &&
+            name.find('/', libraries.size()) == std::string::npos &&
+            name[libraries.size()] != '.')
+          names.insert(name.substr(libraries.size()));
+      return names;
+    };
+    const std::set<std::string> was = libraryFolders(before), is = libraryFolders(after);
+    std::vector<std::string> gone, made;
+    std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(gone));
+    std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(made));
+    require(gone.size() == made.size() && gone.size() <= 1, "at most one library folder renamed");
+    if (!gone.empty()) {
+      require(made[0].find_first_of("\\/") == std::string::npos && made[0][0] != '.',
+              "a library folder is renamed to a library's name: " + made[0]);
+      std::map<std::string, std::string> renamed;
+      const std::string from = libraries + made[0], to = libraries + gone[0];
+      for (const auto& [name, content] : after)
+        renamed[name == from || name.rfind(from + "/", 0) == 0 ? to + name.substr(from.size())
+                                                                : name] = content;
+      after = std::move(renamed);
+    }
+  }
 
   // Folders never change, but for the kept replaced files.
   const auto isKept = [](const std::string& name) {

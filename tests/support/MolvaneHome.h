@@ -8,6 +8,7 @@
 #include "Fakes.h"
 #include "FaultyFileSystem.h"
 #include "MemoryRegistry.h"
+#include "RecordingTrash.h"
 #include "Services.h"
 #include "TempDir.h"
 #include "controls/TApplication.h"
@@ -41,6 +42,8 @@ public:
   MemoryRegistry registry;
   RecordingShell shell;
   FixedClock clock;
+  // The wastebasket removed libraries go to: a folder beside the home.
+  RecordingTrash trash{temp.path() / "bin"};
   HeadlessBackend backend;
   RecordingReporter reporter;
   // Handed to the program at start(): whether iTunes runs, where copies are shown, and a layer

@@ -140,9 +140,12 @@ TEST_P(MakeLibActiveBothWays, SwitchesToTheSelectedLibrary) {
       EXPECT_EQ(readText(set / "Lib 1" / n), "Lib 1 " + n);
     }
   }
+  // And the record that lets the switch be undone: which library was active before and after.
   const std::vector<std::string> origins =
-      overwrite ? std::vector<std::string>{"Lib 1", "iTunes"} : std::vector<std::string>{"iTunes"};
+      overwrite ? std::vector<std::string>{"Lib 1", "Switch.txt", "iTunes"}
+                : std::vector<std::string>{"Switch.txt", "iTunes"};
   EXPECT_EQ(MolvaneHome::namesIn(set), origins);
+  EXPECT_EQ(readText(set / "Switch.txt"), "Molvane kept set 1\nfrom Lib 1\nto Lib 2\nend\n");
 }
 
 TEST_P(MakeLibActiveBothWays, ActivatingTheActiveLibrary) {
@@ -159,7 +162,9 @@ TEST_P(MakeLibActiveBothWays, ActivatingTheActiveLibrary) {
   // With the option no iTunes file changes, so none is kept; the library's own old files are.
   // Without it the iTunes folder's files are replaced, and kept.
   const stdfs::path set = h.librariesRoot / ".replaced" / "2026-12-12 15.04.05";
-  EXPECT_EQ(MolvaneHome::namesIn(set), std::vector<std::string>{overwrite ? "Lib 1" : "iTunes"});
+  EXPECT_EQ(MolvaneHome::namesIn(set),
+            (std::vector<std::string>{overwrite ? "Lib 1" : "Switch.txt",
+                                      overwrite ? "Switch.txt" : "iTunes"}));
   for (const std::string& n : database)
     EXPECT_EQ(readText(set / (overwrite ? "Lib 1" : "iTunes") / n),
               (overwrite ? "Lib 1 " : "iTunes ") + n);

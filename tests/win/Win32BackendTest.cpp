@@ -7,6 +7,10 @@
 #undef VK_RETURN
 #undef VK_ESCAPE
 #undef VK_SPACE
+#undef VK_DELETE
+#undef VK_APPS
+#undef VK_F2
+#undef VK_F10
 
 #include <algorithm>
 #include <utility>

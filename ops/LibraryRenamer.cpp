@@ -1,0 +1,57 @@
+#include "LibraryRenamer.h"
+
+#include <utility>
+
+#include "LibraryFiles.h"
+#include "LibraryNames.h"
+#include "Locations.h"
+#include "controls/TRadioGroup.h"
+
+namespace {
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+LibraryRenamer::LibraryRenamer(fs::FileSystem& files, Globals& globals, MainView view,
+                               LibraryLists& lists, StoreLibraryName storeName)
+    : files_(files), g_(globals), v_(view), lists_(lists), storeName_(std::move(storeName)) {}
+
+std::string LibraryRenamer::refusal(int slot, const std::string& name) {
+  if (slot < 0 || slot >= g_.LibCount) return "There is no library in this slot.";
+  if (std::string problem = LibraryNames::newLibraryNameProblem(name); !problem.empty())
+    return problem;
+  const std::string& current = v_.LibGroup.Item(slot);
+  // A change of case only renames the library in place.
+  if (LibraryNames::sameLibraryName(current, name)) return {};
+  for (int other = 0; other < g_.LibCount; ++other)
+    if (other != slot && LibraryNames::sameLibraryName(v_.LibGroup.Item(other), name))
+      return "There is already a library named " + quoted(v_.LibGroup.Item(other)) + ".";
+  const std::string folder = Locations::libraryFolder(g_.MusicFolder, name);
+  if (files_.exists(folder))
+    return "The folder " + quoted(files_.shownPath(Locations::librariesRoot(g_.MusicFolder))) +
+           " already holds a folder or file named " + quoted(name) + ".";
+  // The library's own files move with it, and its database files arrive at every switch away.
+  std::string longest;
+  for (const char* file : LibraryFiles)
+    if (std::string(file).size() > longest.size()) longest = file;
+  for (const fs::DirEntry& e :
+       files_.findEntries(Locations::searchPath(Locations::libraryFolder(g_.MusicFolder, current))))
+    if (!e.isDirectory && e.name.size() > longest.size()) longest = e.name;
+  return LibraryNames::pathLengthProblem(folder, name, longest);
+}
+
+void LibraryRenamer::rename(int slot, const std::string& name) {
+  if (std::string why = refusal(slot, name); !why.empty()) throw SwitchFailure(why);
+  const std::string current = v_.LibGroup.Item(slot);
+  if (current == name) return;
+  const bool active = g_.ActiveLibKnown && slot == g_.ActiveLib;
+  const std::string selected =
+      v_.LibGroup.ItemIndex() == slot ? name
+      : v_.LibGroup.ItemIndex() >= 0  ? v_.LibGroup.Item(v_.LibGroup.ItemIndex())
+                                      : std::string();
+  LibrarySwitch(files_, storeName_).renameLibrary(g_.MusicFolder, current, name, active);
+  lists_.Rescan(selected, active                ? name
+                          : g_.ActiveLibKnown ? v_.LibGroup.Item(g_.ActiveLib)
+                                              : std::string());
+}
