@@ -118,9 +118,12 @@ std::string notWritable(std::wstring folder) {
         return "\"" + narrow(at) + "\" is a file, not a folder";
       break;
     }
+    // A missing drive root or network share cannot be made: nothing above it to make it in. A
+    // missing folder right below a drive's root (C:\Mv) is made in that root.
     const std::size_t cut = at.find_last_of(L'\\');
     const bool driveRoot = at.size() == 3 && at[1] == L':';
-    if (driveRoot || cut == std::wstring::npos || cut <= 2 || at.find(L'\\', 2) == cut)
+    const bool shareRoot = at[0] == L'\\' && cut != std::wstring::npos && at.find(L'\\', 2) == cut;
+    if (driveRoot || shareRoot || cut == std::wstring::npos || cut < 2)
       return "\"" + narrow(at) + "\" cannot be reached: " + systemMessage(GetLastError());
     missing.push_back(at);
     at.erase(cut);
