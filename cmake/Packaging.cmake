@@ -11,7 +11,7 @@
 install(TARGETS molvane-setup RUNTIME DESTINATION ${MOLVANE_INSTALL_DIR})
 
 file(RELATIVE_PATH MOLVANE_BIN_TO_PROGRAM /prefix/bin /prefix/${MOLVANE_INSTALL_DIR})
-configure_file(${PROJECT_SOURCE_DIR}/scripts/setup/molvane.sh.in
+configure_file(${PROJECT_SOURCE_DIR}/setup/molvane.sh.in
                ${CMAKE_CURRENT_BINARY_DIR}/launcher/molvane @ONLY)
 install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/molvane DESTINATION bin)
 
