@@ -4,6 +4,8 @@
 //   molvane_window_probe state CAPTION      prints "windows=<count> iconic=<0|1> foreground=<0|1>"
 //                                           for the visible windows of that caption (the first
 //                                           one's state)
+//   molvane_window_probe checkboxes CAPTION prints "<text> ticked=<0|1>" for each visible check
+//                                           box in the window (a wizard's page included)
 // Exit code 0 when a window was found, 1 when none was, 2 on bad arguments.
 #include <windows.h>
 
@@ -26,11 +28,25 @@ BOOL CALLBACK visit(HWND window, LPARAM data) {
   return TRUE;
 }
 
+BOOL CALLBACK printCheckBox(HWND control, LPARAM) {
+  char kind[32] = {};
+  GetClassNameA(control, kind, sizeof kind);
+  const LONG_PTR type = GetWindowLongPtrA(control, GWL_STYLE) & BS_TYPEMASK;
+  if (IsWindowVisible(control) && lstrcmpiA(kind, "Button") == 0 &&
+      (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX)) {
+    char text[256] = {};
+    GetWindowTextA(control, text, sizeof text);
+    std::printf("%s ticked=%d\n", text,
+                SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: molvane_window_probe minimize|state CAPTION\n");
+    std::fprintf(stderr, "usage: molvane_window_probe minimize|state|checkboxes CAPTION\n");
     return 2;
   }
   const std::string command = argv[1];
@@ -48,6 +64,10 @@ int main(int argc, char** argv) {
   if (command == "state") {
     std::printf("windows=%zu iconic=%d foreground=%d\n", search.found.size(),
                 IsIconic(window) ? 1 : 0, GetForegroundWindow() == window ? 1 : 0);
+    return 0;
+  }
+  if (command == "checkboxes") {
+    EnumChildWindows(window, printCheckBox, 0);
     return 0;
   }
   std::fprintf(stderr, "unknown command %s\n", argv[1]);
