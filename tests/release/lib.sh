@@ -24,8 +24,8 @@ project_version() {
 pe_version_is() { # file version
   local rc numbers
   rc="$(x86_64-w64-mingw32-windres -i "$1" -O rc 2>/dev/null)"
-  numbers="$(echo "$rc" | sed -n 's/^ *FILEVERSION \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)$/\1.\2.\3.\4/p')"
-  [ "$numbers" = "$2" ] && echo "$rc" | grep -q "VALUE \"FileVersion\", \"$2\"" ||
+  numbers="$(sed -n 's/^ *FILEVERSION \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)$/\1.\2.\3.\4/p' <<<"$rc")"
+  [ "$numbers" = "$2" ] && grep -q "VALUE \"FileVersion\", \"$2\"" <<<"$rc" ||
     { echo "    $(basename "$1"): file version ${numbers:-none}"; return 1; }
 }
 
@@ -33,9 +33,9 @@ pe_version_is() { # file version
 pe_flags_are() { # file flag...
   local file="$1" header flag
   shift
-  header="$(x86_64-w64-mingw32-objdump -p "$file")"
+  header="$(x86_64-w64-mingw32-objdump -p "$file" | sed -n '/^DllCharacteristics/,/^[A-Z]/p')"
   for flag in "$@"; do
-    echo "$header" | sed -n '/^DllCharacteristics/,/^[A-Z]/p' | grep -qw "$flag" ||
+    grep -qw "$flag" <<<"$header" ||
       { echo "    $(basename "$file") lacks $flag"; return 1; }
   done
 }
@@ -43,7 +43,9 @@ pe_flags_are() { # file flag...
 # The program keeps the relocations that ASLR needs to move it (without them DYNAMIC_BASE is an
 # empty promise).
 pe_relocatable() { # file
-  ! x86_64-w64-mingw32-objdump -p "$1" | grep -q "relocations stripped" ||
+  local header
+  header="$(x86_64-w64-mingw32-objdump -p "$1")"
+  ! grep -q "relocations stripped" <<<"$header" ||
     { echo "    $(basename "$1") has no relocations"; return 1; }
 }
 
@@ -51,16 +53,26 @@ pe_relocatable() { # file
 elf_hardened() { # file
   local dynamic
   dynamic="$(readelf -dW "$1")"
-  readelf -hW "$1" | grep -q 'Type: *DYN' || { echo "    not position-independent"; return 1; }
-  echo "$dynamic" | grep -q 'FLAGS_1.*PIE' || { echo "    not a PIE"; return 1; }
-  readelf -lW "$1" | grep -q GNU_RELRO || { echo "    no RELRO segment"; return 1; }
-  echo "$dynamic" | grep -Eq 'BIND_NOW|FLAGS.* NOW' || { echo "    symbols bound lazily"; return 1; }
+  local header segments
+  header="$(readelf -hW "$1")"
+  segments="$(readelf -lW "$1")"
+  grep -q 'Type: *DYN' <<<"$header" || { echo "    not position-independent"; return 1; }
+  grep -q 'FLAGS_1.*PIE' <<<"$dynamic" || { echo "    not a PIE"; return 1; }
+  grep -q GNU_RELRO <<<"$segments" || { echo "    no RELRO segment"; return 1; }
+  grep -Eq 'BIND_NOW|FLAGS.* NOW' <<<"$dynamic" || { echo "    symbols bound lazily"; return 1; }
 }
 
-# Built with the stack protector and with the checked forms of the C library's buffer calls.
-elf_protected() { # file
+# Built with the stack protector.
+# (The symbols are read whole first: grep -q ending the pipe early would fail it.)
+elf_stack_protected() { # file
   local symbols
   symbols="$(readelf --dyn-syms -W "$1")"
-  echo "$symbols" | grep -q '__stack_chk_fail' || { echo "    no stack protector"; return 1; }
-  echo "$symbols" | grep -Eq ' __[a-z_]+_chk(@|$)' || { echo "    no checked buffer calls"; return 1; }
+  grep -q '__stack_chk_fail' <<<"$symbols" || { echo "    no stack protector"; return 1; }
+}
+
+# Built with _FORTIFY_SOURCE: it calls the checked forms of the C library's buffer functions.
+elf_fortified() { # file
+  local symbols
+  symbols="$(readelf --dyn-syms -W "$1")"
+  grep -Eq ' __[a-z_]+_chk(@|$)' <<<"$symbols" || { echo "    no checked buffer calls"; return 1; }
 }
