@@ -95,13 +95,30 @@ LibraryAdder::Result LibraryAdder::add(const std::string& name) {
     return {Outcome::NotAdded, kITunesRunningMessage};
 
   const std::string folder = Locations::libraryFolder(g_.MusicFolder, name);
-  if (fs::Result made = files_.createDirectory(folder); !made)
-    return {Outcome::NotAdded, "The library's folder " + quoted(files_.shownPath(folder)) +
-                                   " could not be made: " + reasonOf(made) + "."};
-
-  if (!names.empty()) {
-    if (Result filled = fill(folder, names); filled.outcome != Outcome::Added) return filled;
+  const std::string root = Locations::librariesRoot(g_.MusicFolder);
+  if (names.empty()) {
+    if (fs::Result made = files_.createDirectory(folder); !made)
+      return {Outcome::NotAdded, "The library's folder " + quoted(files_.shownPath(folder)) +
+                                     " could not be made: " + reasonOf(made) + "."};
+  } else {
+    // Filled under a temporary name and renamed into place whole: a library never shows half
+    // filled, even after a power cut in the middle; start-up removes a folder left half made.
+    const std::string staging = Locations::inFolder(root, stagingFolderName());
+    if (files_.exists(staging)) rollBack(staging, listedFiles(staging));
+    if (fs::Result made = files_.createDirectory(staging); !made)
+      return {Outcome::NotAdded, "The library's folder " + quoted(files_.shownPath(folder)) +
+                                     " could not be made: " + reasonOf(made) + "."};
+    if (Result filled = fill(staging, names); filled.outcome != Outcome::Added) return filled;
+    if (fs::Result moved = files_.renameFolder(staging, folder); !moved) {
+      std::string why = "The library's folder " + quoted(files_.shownPath(folder)) +
+                        " could not be made: " + reasonOf(moved) + ".";
+      if (std::string left = rollBack(staging, listedFiles(staging)); !left.empty())
+        why += " " + left;
+      return {Outcome::NotAdded, why};
+    }
   }
+  // The slot stands for a folder that a power cut cannot take away again.
+  files_.flushFolder(root);
 
   // Only now, with the folder in place, does the slot take the name.
   v_.LibGroup.SetItem(g_.LibCount, name);
@@ -150,6 +167,17 @@ LibraryAdder::Result LibraryAdder::fill(const std::string& folder,
     return {Outcome::NotAdded, why};
   }
   return {};
+}
+
+std::string LibraryAdder::stagingFolderName() {
+  return std::string(fs::kTemporaryPrefix) + "new-library";
+}
+
+std::vector<std::string> LibraryAdder::listedFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder)))
+    if (!e.isDirectory) found.push_back(Locations::inFolder(folder, e.name));
+  return found;
 }
 
 std::string LibraryAdder::rollBack(const std::string& folder,

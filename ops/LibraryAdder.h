@@ -38,12 +38,17 @@ public:
   // Adds the library; on any other outcome than Added nothing has changed.
   Result add(const std::string& name);
 
+  // The name a library's folder has in the libraries root while it is being filled.
+  static std::string stagingFolderName();
+
 private:
   // Copies the files into the new folder, showing it; on failure or cancel removes them again.
   Result fill(const std::string& folder, const std::vector<std::string>& names);
   // The file list's items that a new library receives, in list order; none with CheckBox2
   // unticked.
   std::vector<std::string> filesToCopy() const;
+  // The files a folder holds, with their paths.
+  std::vector<std::string> listedFiles(const std::string& folder);
   // Removes the copied files, then the folder; answers what could not be removed.
   std::string rollBack(const std::string& folder, const std::vector<std::string>& made);
 

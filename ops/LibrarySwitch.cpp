@@ -144,6 +144,15 @@ std::string replaceFailure(fs::FileSystem& files, const LibrarySwitch::Staged& s
          quoted(files.shownPath(s.copy.folder)) + ": " + r.reason;
 }
 
+// The folders a switch changes, each once, in the order the entries name them.
+std::vector<std::string> foldersOf(const std::vector<LibrarySwitch::Staged>& staged) {
+  std::vector<std::string> folders;
+  for (const LibrarySwitch::Staged& s : staged)
+    if (std::find(folders.begin(), folders.end(), s.copy.folder) == folders.end())
+      folders.push_back(s.copy.folder);
+  return folders;
+}
+
 }  // namespace
 
 LibrarySwitch::LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName)
@@ -222,6 +231,14 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
     if (cancelled) return Outcome::Cancelled;
     throw SwitchFailure(message + kNothingChanged);
   }
+  // The journal names the temporaries; a power cut must not take away one that it names.
+  for (const std::string& folder : foldersOf(journal.entries)) {
+    if (fs::Result r = files_.flushFolder(folder); !r) {
+      abandon(journal, journalFile, false, made);
+      throw SwitchFailure("Could not write the copies in " + quoted(files_.shownPath(folder)) +
+                          " to the disk: " + r.reason + kNothingChanged);
+    }
+  }
   // A file that did not exist before the switch leaves nothing to keep.
   if (std::any_of(journal.entries.begin(), journal.entries.end(),
                   [](const Staged& s) { return s.hadTarget; }))
@@ -296,36 +313,42 @@ bool LibrarySwitch::stage(std::vector<Staged>& staged, std::size_t& made,
 }
 
 bool LibrarySwitch::replaceAll(const std::vector<Staged>& staged, std::string& message) {
-  // The journal already on disk finishes any of these renames that a crash loses, so they are
-  // flushed once per folder at the end, not one by one.
-  std::vector<std::string> folders;
-  for (const Staged& s : staged) {
-    const std::string target = in(s.copy.folder, s.copy.name);
-    // The old content is moved aside rather than overwritten, so the switch can be undone
-    // until "Library Name" names the new library.
-    if (s.hadTarget) {
-      if (fs::Result r = files_.renameReplaceUnflushed(target, in(s.copy.folder, s.backup)); !r) {
-        message = replaceFailure(files_, s, r);
+  const std::vector<std::string> folders = foldersOf(staged);
+  auto flushAll = [&]() {
+    for (const std::string& folder : folders) {
+      if (fs::Result r = files_.flushFolder(folder); !r) {
+        message = "Could not write the changes in " + quoted(files_.shownPath(folder)) +
+                  " to the disk: " + r.reason;
         return false;
       }
     }
-    if (fs::Result r = files_.renameReplaceUnflushed(in(s.copy.folder, s.temporary), target);
+    return true;
+  };
+  // The old content is moved aside rather than overwritten, so the switch can be undone until
+  // "Library Name" names the new library. Every file is moved aside, and that made durable,
+  // before any new content takes its place: a file system may otherwise keep the second rename
+  // of a file and lose the first, and the old content with it. The journal already on disk
+  // finishes whatever renames a crash loses, so each folder is flushed once per round, not once
+  // per rename.
+  for (const Staged& s : staged) {
+    if (!s.hadTarget) continue;
+    const std::string target = in(s.copy.folder, s.copy.name);
+    if (fs::Result r = files_.renameReplaceUnflushed(target, in(s.copy.folder, s.backup)); !r) {
+      message = replaceFailure(files_, s, r);
+      return false;
+    }
+  }
+  if (!flushAll()) return false;
+  for (const Staged& s : staged) {
+    if (fs::Result r = files_.renameReplaceUnflushed(in(s.copy.folder, s.temporary),
+                                                     in(s.copy.folder, s.copy.name));
         !r) {
       message = replaceFailure(files_, s, r);
       return false;
     }
-    if (std::find(folders.begin(), folders.end(), s.copy.folder) == folders.end())
-      folders.push_back(s.copy.folder);
   }
   // Every rename is durable before "Library Name" can name the new library.
-  for (const std::string& folder : folders) {
-    if (fs::Result r = files_.flushFolder(folder); !r) {
-      message = "Could not write the changes in " + quoted(files_.shownPath(folder)) +
-                " to the disk: " + r.reason;
-      return false;
-    }
-  }
-  return true;
+  return flushAll();
 }
 
 // Works from what is on disk, not from how far the switch believed it got: an operation that
@@ -343,6 +366,9 @@ bool LibrarySwitch::undoAll(const std::vector<Staged>& staged) {
     }
     if (files_.exists(temporary)) files_.removeFile(temporary);
   }
+  // A file the switch brought in is gone for good before the journal that says so goes.
+  for (const std::string& folder : foldersOf(staged))
+    if (!files_.flushFolder(folder)) return false;
   return true;
 }
 
@@ -440,9 +466,18 @@ void LibrarySwitch::sweep(const std::string& musicFolder) {
   const std::string temporaries = std::string(fs::kTemporaryPrefix) + "*";
   for (const std::string& folder : folders) {
     for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder, temporaries))) {
-      if (e.isDirectory || e.name.rfind(fs::kTemporaryPrefix, 0) != 0) continue;
+      if (e.name.rfind(fs::kTemporaryPrefix, 0) != 0) continue;
       if (folder == root && e.name == kJournalName) continue;
-      files_.removeFile(in(folder, e.name));
+      if (!e.isDirectory) {
+        files_.removeFile(in(folder, e.name));
+      } else if (folder == root) {
+        // A library's folder that was being filled when the program stopped: the files it
+        // holds are copies, and the library was never added.
+        const std::string half = in(root, e.name);
+        for (const fs::DirEntry& f : files_.findEntries(Locations::searchPath(half)))
+          if (!f.isDirectory) files_.removeFile(in(half, f.name));
+        files_.removeDirectory(half);
+      }
     }
   }
 }

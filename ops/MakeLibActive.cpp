@@ -8,23 +8,36 @@
 #include "Locations.h"
 #include "MusicFolderChoice.h"
 #include "ProgressSession.h"
+#include "ERegistryException.h"
 #include "TRegistry.h"
 #include "controls/TCheckBox.h"
 #include "controls/TCheckListBox.h"
 #include "controls/TImage.h"
 #include "controls/TRadioGroup.h"
 
-namespace {
-
 // The settings key below HKEY_LOCAL_MACHINE, opened without being created. When it is open
 // already the relative open fails and leaves it open, which is just as good.
 void storeLibraryName(TRegistry& reg, const std::string& name) {
   reg.SetRootKey(reg::kLocalMachine);
   reg.OpenKey(Locations::kSettingsKey);
+  std::string previous;
+  try {
+    previous = reg.ReadString("Library Name");
+  } catch (const ERegistryException&) {
+  }
   reg.WriteString("Library Name", name);
+  // The switch removes its journal once the name is stored; Windows would write the name out
+  // seconds later, and a power cut in between would leave the iTunes folder holding one
+  // library's files under another's name. A name that cannot be made durable is taken back,
+  // and the switch is undone as for a failed write.
+  if (!reg.FlushKey()) {
+    try {
+      reg.WriteString("Library Name", previous);
+    } catch (const ERegistryException&) {
+    }
+    throw ERegistryException("Failed to set data for 'Library Name'");
+  }
 }
-
-}  // namespace
 
 void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
                    ProcessProbe* processes, ProgressDisplay* progress,

@@ -7,6 +7,7 @@
 #include "Globals.h"
 #include "ITunesPreferences.h"
 #include "LibrarySwitch.h"
+#include "TRegistry.h"
 #include "MainView.h"
 #include "clock/Clock.h"
 #include "controls/ProgressDisplay.h"
@@ -26,6 +27,11 @@ void MakeLibActive(Globals& globals, MainView view, fs::FileSystem& files, Clock
                    ProcessProbe* processes = nullptr, ProgressDisplay* progress = nullptr,
                    const std::vector<ITunesPreferenceFile>& iTunesPreferences = {},
                    FailureReporter* reporter = nullptr);
+
+// Stores "Library Name" in the settings key through reg and makes it durable before answering,
+// as a switch needs before it forgets how to finish or undo itself. Raises the registry's
+// exception, with the old name back in place, when it cannot.
+void storeLibraryName(TRegistry& reg, const std::string& name);
 
 // At start-up, before anything reads the folders: finishes a switch that was interrupted and
 // removes leftover temporaries. Stores "Library Name" through an accessor of its own, so the

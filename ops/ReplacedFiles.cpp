@@ -78,7 +78,12 @@ bool ReplacedFiles::ensureFolder(const std::string& folder) {
   if (ready_.count(folder)) return true;
   const fs::EntryKind kind = files_.kindOf(folder);
   if (kind == fs::EntryKind::File) return false;
-  if (kind == fs::EntryKind::Missing && !files_.createDirectory(folder)) return false;
+  if (kind == fs::EntryKind::Missing) {
+    if (!files_.createDirectory(folder)) return false;
+    // On the disk before anything is moved into it: a power cut could otherwise keep the move
+    // and lose the folder, and with it the file.
+    if (!files_.flushFolder(Locations::folderOf(folder))) return false;
+  }
   // Kept out of sight where the system hides by attribute; done on every switch, so that a
   // folder made just before a crash is hidden too.
   if (folder == folder_) files_.setHidden(folder);
@@ -138,13 +143,12 @@ void ReplacedFiles::complete(const std::string& set) {
   }
 
   // The renames into the set, and the folders made for it, are on the disk before any older
-  // set goes.
-  std::vector<std::string> flush(sources_.begin(), sources_.end());
+  // set goes. Folders from the top down: a folder's own entry must be durable before what was
+  // moved into it is, or a power cut could keep the move and lose the folder, and the file.
+  std::vector<std::string> flush = {Locations::librariesRoot(musicFolder_), folder_, setFolder};
   for (const fs::DirEntry& origin : files_.findEntries(Locations::searchPath(setFolder)))
     if (isFolderEntry(origin) && origin.isDirectory) flush.push_back(in(setFolder, origin.name));
-  flush.push_back(setFolder);
-  flush.push_back(folder_);
-  flush.push_back(Locations::librariesRoot(musicFolder_));
+  flush.insert(flush.end(), sources_.begin(), sources_.end());
   for (const std::string& folder : flush)
     if (!files_.flushFolder(folder)) return;
 
@@ -153,5 +157,12 @@ void ReplacedFiles::complete(const std::string& set) {
     if (e.isDirectory && e.name != set && isSetName(e.name)) others.push_back(e.name);
   std::sort(others.begin(), others.end(),
             [](const std::string& a, const std::string& b) { return orderOf(a) > orderOf(b); });
-  for (std::size_t i = kSetsKept - 1; i < others.size(); ++i) removeSet(in(folder_, others[i]));
+  bool removed = false;
+  for (std::size_t i = kSetsKept - 1; i < others.size(); ++i) {
+    removeSet(in(folder_, others[i]));
+    removed = true;
+  }
+  // An old set goes whole or not at all before the switch forgets it was under way: once its
+  // folder's removal is durable, nothing of it can come back half.
+  if (removed) files_.flushFolder(folder_);
 }

@@ -135,3 +135,7 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
                         static_cast<std::uint32_t>(data.size())) != reg::kSuccess)
     failSet(name);
 }
+
+bool TRegistry::FlushKey() {
+  return current_ != reg::kNoKey && backend_.flushKey(current_) == reg::kSuccess;
+}

@@ -39,6 +39,9 @@ public:
   void WriteInteger(const std::string& name, std::int32_t value);
   void WriteBool(const std::string& name, bool value);
   void WriteString(const std::string& name, const std::string& value);
+  // Puts the open key's values on the disk now rather than when the system gets round to it;
+  // answers whether they are there.
+  bool FlushKey();
 
 private:
   // Where a relative or absolute path is opened from, and the path to record.

@@ -45,6 +45,9 @@ inline constexpr const char* kTemporaryPrefix = ".molvane-";
 // Called as bytes are copied: (bytes done of this file). Answer false to cancel the copy.
 using CopyProgress = std::function<bool(std::uint64_t)>;
 
+// Whether a name matches the mask that ends a search path, as FindFirstFile matches it.
+bool matchesSearchMask(const std::string& name, const std::string& mask);
+
 class FileSystem {
 public:
   virtual ~FileSystem() = default;
@@ -97,6 +100,9 @@ public:
     (void)folder;
     return Result::success();
   }
+  // Renames a folder, with all it holds, to a name that must not exist yet (Exists when it
+  // does), durably: both parents are flushed.
+  virtual Result renameFolder(const std::string& from, const std::string& to) = 0;
   virtual Result removeFile(const std::string& path) = 0;
   // Writes a small file whole: to a temporary, flushed, renamed over path.
   virtual Result writeFile(const std::string& path, const std::string& data) = 0;

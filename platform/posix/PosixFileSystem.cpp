@@ -82,33 +82,6 @@ std::string parentOf(const std::string& native) {
   return native.substr(0, slash);
 }
 
-// A name against the mask that ends a search path, as FindFirstFile takes one: "*" stands for
-// any run of characters, "?" for one, letters match without regard to case, and "*.*" matches
-// every name, with a dot or without.
-bool matchesMask(const std::string& name, const std::string& mask) {
-  if (mask == "*.*" || mask == "*") return true;
-  auto same = [](char a, char b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(a) == lower(b);
-  };
-  std::size_t n = 0, m = 0, starAt = std::string::npos, resumeAt = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      starAt = m++;
-      resumeAt = n;
-    } else if (m < mask.size() && (mask[m] == '?' || same(mask[m], name[n]))) {
-      ++m;
-      ++n;
-    } else if (starAt != std::string::npos) {
-      m = starAt + 1;
-      n = ++resumeAt;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
-}
 
 // Makes a rename or a new name durable. Some file systems cannot flush a folder and say so
 // with EINVAL; that is no failure of ours.
@@ -380,7 +353,7 @@ std::vector<fs::DirEntry> PosixFileSystem::findEntries(const std::string& search
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return entries;
   while (const dirent* entry = ::readdir(dir)) {
-    if (!matchesMask(entry->d_name, mask)) continue;
+    if (!fs::matchesSearchMask(entry->d_name, mask)) continue;
     fs::DirEntry e;
     e.name = entry->d_name;
 #ifdef _DIRENT_HAVE_D_TYPE
@@ -494,6 +467,18 @@ fs::Result PosixFileSystem::renameReplaceUnflushed(const std::string& from, cons
   const std::string target = nativePath(to);
   if (readOnlyFile(target)) return failure(EACCES);
   if (::rename(nativePath(from).c_str(), target.c_str()) != 0) return failure(errno);
+  return fs::Result::success();
+}
+
+fs::Result PosixFileSystem::renameFolder(const std::string& from, const std::string& to) {
+  const std::string a = nativePath(from);
+  const std::string b = nativePath(to);
+  // rename(2) would replace an empty folder; a folder that exists is never the target here.
+  struct stat st {};
+  if (::lstat(b.c_str(), &st) == 0) return failure(EEXIST);
+  if (::rename(a.c_str(), b.c_str()) != 0) return failure(errno);
+  if (fs::Result r = syncFolder(parentOf(b)); !r) return r;
+  if (parentOf(a) != parentOf(b)) return syncFolder(parentOf(a));
   return fs::Result::success();
 }
 

@@ -29,6 +29,7 @@ public:
   fs::Result renameReplace(const std::string& from, const std::string& to) override;
   fs::Result renameReplaceUnflushed(const std::string& from, const std::string& to) override;
   fs::Result flushFolder(const std::string& folder) override;
+  fs::Result renameFolder(const std::string& from, const std::string& to) override;
   fs::Result removeFile(const std::string& path) override;
   fs::Result writeFile(const std::string& path, const std::string& data) override;
   fs::Result readFile(const std::string& path, std::string& data) override;

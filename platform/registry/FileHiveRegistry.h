@@ -16,7 +16,8 @@
 // Reads take the file as it is on disk now, so running copies see each other's changes. Every
 // change happens under an exclusive lock beside the hive: re-read, change, write the whole hive
 // to a temporary file in the same folder, flush it and rename it over the hive, so the hive is
-// never torn and no change is lost. A hive that cannot be parsed is never overwritten: its keys
+// never torn and no change is lost; the folder is flushed too, so a change is on the disk when
+// setValue returns and flushKey has nothing left to do. A hive that cannot be parsed is never overwritten: its keys
 // are missing, changes fail, and the reason goes once to the diagnostics stream.
 class FileHiveRegistry : public reg::Backend {
 public:

@@ -67,6 +67,15 @@ public:
   // RegCloseKey. Closing a predefined root is a no-op success.
   virtual long closeKey(Handle key) = 0;
 
+  // RegFlushKey: answers once the key's values are on the disk. Windows writes registry changes
+  // out lazily, seconds later, so a value that other files' state depends on must be flushed
+  // before anything relies on it having survived a power cut. A backend whose every write is
+  // durable when it returns has nothing to do.
+  virtual long flushKey(Handle key) {
+    (void)key;
+    return kSuccess;
+  }
+
   // Why the store that holds a root's keys cannot be used, as a whole message for the user:
   // what is wrong and where, and what to do about it. Empty when it can be used, and always for
   // a backend that keeps no files of its own.

@@ -254,6 +254,12 @@ fs::Result Win32FileSystem::renameReplace(const std::string& from, const std::st
   return fs::Result::success();
 }
 
+fs::Result Win32FileSystem::renameFolder(const std::string& from, const std::string& to) {
+  // No replacing: MoveFileEx refuses it for folders, and an existing target is an error here.
+  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return lastError();
+  return fs::Result::success();
+}
+
 fs::Result Win32FileSystem::removeFile(const std::string& path) {
   if (!DeleteFileA(path.c_str())) return lastError();
   return fs::Result::success();

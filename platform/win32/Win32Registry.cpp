@@ -60,6 +60,8 @@ long Win32Registry::setValue(reg::Handle key, const std::string& name, std::uint
   return RegSetValueExA(toHkey(key), name.c_str(), 0, type, data, size);
 }
 
+long Win32Registry::flushKey(reg::Handle key) { return RegFlushKey(toHkey(key)); }
+
 long Win32Registry::closeKey(reg::Handle key) {
   if (isRoot(key)) return ERROR_SUCCESS;
   return RegCloseKey(toHkey(key));

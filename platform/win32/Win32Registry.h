@@ -14,4 +14,5 @@ public:
   long setValue(reg::Handle key, const std::string& name, std::uint32_t type,
                 const std::uint8_t* data, std::uint32_t size) override;
   long closeKey(reg::Handle key) override;
+  long flushKey(reg::Handle key) override;
 };

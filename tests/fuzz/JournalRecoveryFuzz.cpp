@@ -37,6 +37,9 @@ public:
   fs::Result createDirectory(const std::string& path) override {
     return inner_.createDirectory(inside(path));
   }
+  fs::Result renameFolder(const std::string& from, const std::string& to) override {
+    return inner_.renameFolder(inside(from), inside(to));
+  }
   fs::Result removeDirectory(const std::string& path) override {
     return inner_.removeDirectory(inside(path));
   }

@@ -43,6 +43,9 @@ public:
   fs::Result createDirectory(const std::string& path) override {
     return run("createDirectory", path, [&] { return inner_.createDirectory(path); });
   }
+  fs::Result renameFolder(const std::string& from, const std::string& to) override {
+    return run("renameFolder", from, [&] { return inner_.renameFolder(from, to); });
+  }
   fs::Result removeDirectory(const std::string& path) override {
     return run("removeDirectory", path, [&] { return inner_.removeDirectory(path); });
   }

@@ -25,6 +25,9 @@ public:
   fs::Result createDirectory(const std::string& path) override {
     return inner_.createDirectory(path);
   }
+  fs::Result renameFolder(const std::string& from, const std::string& to) override {
+    return inner_.renameFolder(from, to);
+  }
   fs::Result removeDirectory(const std::string& path) override {
     return inner_.removeDirectory(path);
   }

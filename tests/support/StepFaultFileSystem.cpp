@@ -54,6 +54,11 @@ fs::Result StepFaultFileSystem::copyToNew(const std::string& source, const std::
       [&] { leaveHalf(source, target); });
 }
 
+fs::Result StepFaultFileSystem::renameFolder(const std::string& from, const std::string& to) {
+  return step("renameFolder " + from + " -> " + to,
+              [&] { return inner_.renameFolder(from, to); }, [] {});
+}
+
 fs::Result StepFaultFileSystem::renameReplace(const std::string& from, const std::string& to) {
   return step("renameReplace " + from + " -> " + to,
               [&] { return inner_.renameReplace(from, to); }, [] {});

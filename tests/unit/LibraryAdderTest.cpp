@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "LibraryAdder.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
 #include "Main.h"
@@ -11,6 +12,9 @@
 #include "NewLibName.h"
 
 namespace {
+
+// Where a library's files are copied before its folder takes its name.
+const std::string kStaging = "\\" + LibraryAdder::stagingFolderName();
 
 // The library "Rock" is active and selected; its folder lists the four database files (locked),
 // "cover.jpg", "notes.txt" (gone from the iTunes folder) and "Extras.d" (a folder in the iTunes
@@ -160,7 +164,7 @@ TEST_F(AddingALibrary, AFailedCopyRemovesEverythingMadeAndSaysWhy) {
   std::string last;
   for (const auto& item : main().CheckListBox1->Items())
     if (std::filesystem::is_regular_file(h.iTunes / item.text)) last = item.text;
-  h.files.failOn("copyFile", "\\New\\" + last, fs::Error::NoSpace, "No space left on device");
+  h.files.failOn("copyFile", kStaging + "\\" + last, fs::Error::NoSpace, "No space left on device");
 
   add("New");
 
@@ -180,7 +184,7 @@ TEST_F(AddingALibrary, AFailedCopyRemovesEverythingMadeAndSaysWhy) {
 
 TEST_F(AddingALibrary, NotFoundForASourceThatIsThereIsAFailureNotASkip) {
   arrange(true);
-  h.files.failOn("copyFile", "\\New\\cover.jpg", fs::Error::NotFound, "");
+  h.files.failOn("copyFile", kStaging + "\\cover.jpg", fs::Error::NotFound, "");
   add("New");
   EXPECT_NE(onlyMessage().find("\"cover.jpg\""), std::string::npos);
   expectNothingAdded();
@@ -188,7 +192,7 @@ TEST_F(AddingALibrary, NotFoundForASourceThatIsThereIsAFailureNotASkip) {
 
 TEST_F(AddingALibrary, AFolderThatCannotBeMadeIsReportedAndNothingCopied) {
   arrange(true);
-  h.files.failOn("createDirectory", "\\New", fs::Error::AccessDenied, "Permission denied");
+  h.files.failOn("createDirectory", kStaging, fs::Error::AccessDenied, "Permission denied");
   add("New");
   const std::string shown = onlyMessage();
   EXPECT_NE(shown.find("The library's folder \"" + toShownPath(added()) +
@@ -211,12 +215,13 @@ TEST_F(AddingALibrary, AMissingLibrariesRootIsReported) {
 
 TEST_F(AddingALibrary, WhatCouldNotBeRemovedIsToldToo) {
   arrange(true);
-  h.files.failOn("copyFile", "\\New\\cover.jpg", fs::Error::AccessDenied, "Permission denied");
-  h.files.failOn("removeDirectory", "\\New", fs::Error::Other, "Device or resource busy");
+  h.files.failOn("copyFile", kStaging + "\\cover.jpg", fs::Error::AccessDenied, "Permission denied");
+  h.files.failOn("removeDirectory", kStaging, fs::Error::Other, "Device or resource busy");
   add("New");
   const std::string shown = onlyMessage();
   EXPECT_NE(shown.find("\"cover.jpg\""), std::string::npos) << shown;
-  EXPECT_NE(shown.find("The folder \"" + toShownPath(added()) +
+  EXPECT_NE(shown.find("The folder \"" +
+                       toShownPath(h.librariesRoot / LibraryAdder::stagingFolderName()) +
                        "\" could not be removed again: Device or resource busy"),
             std::string::npos)
       << shown;

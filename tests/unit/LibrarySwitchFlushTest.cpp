@@ -19,10 +19,12 @@ bool startsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
 
-// The renames of a switch are flushed once per folder, and all of them before "Library Name"
-// names the new library: a crash can then lose renames only while the journal still finishes
-// them, never after the name has moved on. (What it replaced moves into its set afterwards.)
-TEST(LibrarySwitchFlushTest, RenamesAreFlushedOncePerFolderBeforeTheNameIsStored) {
+// The order in which a switch makes its steps durable, folder by folder: the copies are on the
+// disk before the journal names them; every old file is moved aside, and that flushed, before any
+// new one takes its place; and every rename is flushed before "Library Name" names the new
+// library. (What it replaced moves into its set afterwards.) The crash-state explorer shows why
+// each is needed; this checks the order in the calls a real switch makes.
+TEST(LibrarySwitchFlushTest, EachRoundIsFlushedBeforeTheNextReliesOnIt) {
   TempDir dir;
   const stdfs::path music = dir.path() / "My Music";
   const std::vector<std::string> names = {"iTunes Library.itl", "iTunes Music Library.xml",
@@ -53,27 +55,43 @@ TEST(LibrarySwitchFlushTest, RenamesAreFlushedOncePerFolderBeforeTheNameIsStored
     EXPECT_EQ(readText(music / "Molvane/Lib A" / name), "iTunes" + name);
   }
 
-  const std::vector<std::string> log(steps.log().begin(),
-                                     steps.log().begin() + static_cast<long>(stepsWhenStored));
-  std::vector<std::string> flushed;
-  std::size_t lastRename = 0, firstFlush = log.size(), lastFlush = 0;
-  for (std::size_t i = 0; i < log.size(); ++i) {
-    EXPECT_FALSE(startsWith(log[i], "renameReplace ")) << log[i];
-    if (startsWith(log[i], "renameReplaceUnflushed ")) lastRename = i;
-    if (startsWith(log[i], "flushFolder ")) {
-      flushed.push_back(log[i].substr(12));
-      firstFlush = std::min(firstFlush, i);
-      lastFlush = i;
+  const std::string journal = LibrarySwitch::journalPath(request.musicFolder);
+  const std::vector<std::string>& log = steps.log();
+  std::size_t journalWritten = 0;
+  for (std::size_t i = 0; i < log.size(); ++i)
+    if (log[i] == "writeFile " + journal) journalWritten = i;
+  ASSERT_GT(journalWritten, 0u);
+  for (const std::string& folder : {Locations::iTunesFolder(request.musicFolder),
+                                    Locations::libraryFolder(request.musicFolder, "Lib A")}) {
+    SCOPED_TRACE(folder);
+    // Positions of this folder's steps.
+    std::vector<std::size_t> copies, asides, ins, flushes;
+    for (std::size_t i = 0; i < stepsWhenStored; ++i) {
+      const std::string& step = log[i];
+      if (step == "flushFolder " + folder) flushes.push_back(i);
+      if (startsWith(step, "copyToNew ") && step.find(" -> " + folder + "\\") != std::string::npos)
+        copies.push_back(i);
+      if (!startsWith(step, "renameReplaceUnflushed " + folder + "\\")) continue;
+      EXPECT_FALSE(startsWith(step, "renameReplace ")) << step;
+      (step.size() > 4 && step.compare(step.size() - 4, 4, ".old") == 0 ? asides : ins).push_back(i);
     }
+    ASSERT_EQ(copies.size(), names.size());
+    ASSERT_EQ(asides.size(), names.size());
+    ASSERT_EQ(ins.size(), names.size());
+    auto flushedBetween = [&](std::size_t after, std::size_t before) {
+      return std::any_of(flushes.begin(), flushes.end(),
+                         [&](std::size_t f) { return f > after && f < before; });
+    };
+    const std::size_t lastCopy = *std::max_element(copies.begin(), copies.end());
+    const std::size_t lastAside = *std::max_element(asides.begin(), asides.end());
+    const std::size_t firstIn = *std::min_element(ins.begin(), ins.end());
+    const std::size_t lastIn = *std::max_element(ins.begin(), ins.end());
+    EXPECT_TRUE(flushedBetween(lastCopy, journalWritten));
+    EXPECT_LT(journalWritten, *std::min_element(asides.begin(), asides.end()));
+    EXPECT_LT(lastAside, firstIn);
+    EXPECT_TRUE(flushedBetween(lastAside, firstIn));
+    EXPECT_TRUE(flushedBetween(lastIn, stepsWhenStored));
   }
-  std::sort(flushed.begin(), flushed.end());
-  std::vector<std::string> folders = {
-      Locations::iTunesFolder(request.musicFolder),
-      Locations::libraryFolder(request.musicFolder, "Lib A")};
-  std::sort(folders.begin(), folders.end());
-  EXPECT_EQ(flushed, folders);
-  EXPECT_GT(firstFlush, lastRename);
-  EXPECT_LT(lastFlush, stepsWhenStored);
 }
 
 }  // namespace

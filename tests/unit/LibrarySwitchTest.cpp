@@ -599,7 +599,7 @@ TEST_F(LibrarySwitchTest, NamesWithAnyCharacterSurviveTheJournal) {
   request.ticked = {kDatabase[0]};
 
   StepFaultFileSystem crashing(disk);
-  crashing.crashAt(3);  // copy, journal, then the first rename
+  crashing.crashAt(4);  // copy, its folder's flush, journal, then the first rename
   EXPECT_THROW(LibrarySwitch(crashing, t.scene.store()).run(request), SimulatedCrash);
   LibrarySwitch(disk, t.scene.store()).recover(request.musicFolder);
   EXPECT_EQ(t.scene.storedName, odd);
@@ -948,7 +948,7 @@ TEST_F(LibrarySwitchTest, AFourthSwitchDropsTheOldestSetOnlyAfterTheNewOneIsComp
     const std::string& step = log[i];
     if (startsWith(step, "renameReplaceUnflushed ") && step.find(newest) != std::string::npos)
       lastKept = i + 1;
-    if (startsWith(step, "flushFolder ")) lastFlush = i + 1;
+    if (startsWith(step, "flushFolder ") && !firstDrop) lastFlush = i + 1;
     if ((startsWith(step, "removeFile ") || startsWith(step, "removeDirectory ")) &&
         step.find(oldest) != std::string::npos) {
       if (!firstDrop) firstDrop = i + 1;
@@ -959,7 +959,7 @@ TEST_F(LibrarySwitchTest, AFourthSwitchDropsTheOldestSetOnlyAfterTheNewOneIsComp
   }
   ASSERT_GT(lastKept, 0u);
   ASSERT_GT(firstDrop, 0u);
-  EXPECT_LT(lastKept, firstDrop);
+  EXPECT_LT(lastKept, lastFlush);
   EXPECT_LT(lastFlush, firstDrop);
   EXPECT_LT(lastDrop, journalGone);
 }

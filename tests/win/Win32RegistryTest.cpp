@@ -100,4 +100,21 @@ TEST_F(Win32RegistryTest, ARightsLimitedKeyRefusesStores) {
   EXPECT_FALSE(scratch.value("First Use", type, stored));
 }
 
+// The rights an ordinary user has on the settings key (query and set values) are enough to make
+// a stored name durable, and so is a predefined root.
+TEST_F(Win32RegistryTest, FlushesAKeyOpenedWithTheRightsAUserHas) {
+  const reg::Handle key = open(reg::kQueryValue | reg::kSetValue);
+  const std::string text = "Lib 2";
+  ASSERT_EQ(registry.setValue(key, "Library Name", reg::kSz,
+                              reinterpret_cast<const std::uint8_t*>(text.c_str()), 6),
+            reg::kSuccess);
+  EXPECT_EQ(registry.flushKey(key), reg::kSuccess);
+  registry.closeKey(key);
+  EXPECT_EQ(registry.flushKey(reg::kCurrentUser), reg::kSuccess);
+  DWORD type = REG_NONE;
+  std::vector<std::uint8_t> stored;
+  ASSERT_TRUE(scratch.value("Library Name", type, stored));
+  EXPECT_EQ(std::string(stored.begin(), stored.end()), std::string("Lib 2", 6));
+}
+
 }  // namespace

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CrashModel.h"
+#include "Fakes.h"
+#include "Main.h"
+#include "NewLibName.h"
+#include "Services.h"
+#include "headless/HeadlessBackend.h"
+
+// Runs one way the program writes on the model disk and registry, then, for every instant of the
+// run and every state a power cut at that instant could leave (CrashModel.h), starts the program
+// on that state, as a user would after the power came back, and checks what it finds.
+namespace crash {
+
+// Where the program finds everything in the worlds the explorer makes.
+inline const char* const kHomeDrive = "C:";
+inline const char* const kHomePath = "\\Users\\me";
+inline const char* const kMusicFolder = "C:\\Users\\me\\My Documents\\My Music";
+inline const char* const kSettingsKey = "HKEY_LOCAL_MACHINE\\Software\\Zarnet\\Molvane";
+inline const char* const kHivePath = "C:\\config\\molvane\\registry\\HKEY_LOCAL_MACHINE.reg";
+
+// The program, started on a model world: both windows over the headless controls, the fakes
+// for what no operation here writes through.
+class Program {
+public:
+  Program(ModelFileSystem& files, reg::Backend& registry);
+  TForm1& main() { return *form1_; }
+  TForm2& dialog() { return *form2_; }
+  RecordingReporter reporter;
+
+private:
+  HeadlessBackend backend_;
+  RecordingShell shell_;
+  FixedClock clock_;
+  std::unique_ptr<Services> services_;
+  std::unique_ptr<TApplication> app_;
+  TForm1* form1_ = nullptr;
+  TForm2* form2_ = nullptr;
+};
+
+// One model world running: its disk and registry as the program sees them, recording steps.
+class Run {
+public:
+  Run(RegistryKind kind, const World& start);
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  World live;  // every step kept
+  Timeline timeline;
+  ModelFileSystem files;
+  ModelRegistry registry;
+};
+
+// One way the program writes.
+struct Operation {
+  std::string name;  // "switch with save-back"
+  // Lays the world out; nothing here is explored.
+  std::function<void(ModelFileSystem&, HiveFormat::Hive&)> setUp;
+  // The program is started; then this is what the user does.
+  std::function<void(Program&)> act;
+  // Whether to cut the power again while the program puts a cut run in order at its start.
+  bool cutRecoveryToo = false;
+};
+
+struct Limits {
+  // Crash states tried at one instant at most; beyond, the states with fewest losses and a
+  // sample of the rest.
+  std::size_t perInstant = 1u << 12;
+  // First-cut states whose recovery is cut again, at most; the rest are spread evenly.
+  std::size_t recoveriesCut = 1u << 30;
+  std::uint32_t seed = 1;
+};
+
+struct Finding {
+  std::size_t states = 0;  // distinct crash states checked
+  std::size_t broken = 0;  // of which broke a promise
+  std::size_t steps = 0;   // steps of the run
+  // The smallest broken state (earliest instant, then fewest losses) and what it broke.
+  std::string smallest;
+  std::size_t smallestInstant = 0;
+};
+
+// How a run of the operation is done: the real program by default; a test may put in its own,
+// to show that the explorer catches a program known to be wrong.
+using Runner = std::function<void(Run& run, const Operation& operation)>;
+
+Finding explore(const Operation& operation, RegistryKind kind, const Limits& limits,
+                const Runner& runner = {});
+
+// Every way the program writes, as the explorer runs them.
+const std::vector<Operation>& operations();
+
+// "12,345"
+std::string grouped(std::size_t n);
+
+}  // namespace crash

@@ -1,0 +1,153 @@
+// Every way the program writes, as the crash-state explorer runs them: each lays out a small
+// world and then does what a user does in the window.
+#include <cstring>
+
+#include "CrashExplorer.h"
+#include "LibraryFiles.h"
+#include "Locations.h"
+#include "controls/TEdit.h"
+
+namespace crash {
+
+namespace {
+
+const char* const kVolatile = "HKEY_CURRENT_USER\\Volatile Environment";
+
+void setString(HiveFormat::Hive& registry, const std::string& key, const std::string& name,
+               const std::string& text) {
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  bytes.push_back(0);
+  registry.ensure(key).set(name, reg::kSz, bytes);
+}
+
+void setNumber(HiveFormat::Hive& registry, const std::string& key, const std::string& name,
+               std::uint32_t number) {
+  std::vector<std::uint8_t> bytes(4);
+  std::memcpy(bytes.data(), &number, 4);
+  registry.ensure(key).set(name, reg::kDword, bytes);
+}
+
+void makeFolders(fs::FileSystem& files, const std::string& path) {
+  std::string at;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = path.find('\\', begin);
+    at = path.substr(0, end);
+    if (!files.exists(at)) files.createDirectory(at);
+    if (end == std::string::npos) return;
+    begin = end + 1;
+  }
+}
+
+void put(fs::FileSystem& files, const std::string& folder, const std::string& name,
+         const std::string& data) {
+  makeFolders(files, folder);
+  files.writeFile(Locations::inFolder(folder, name), data);
+}
+
+// The four database files that every switch moves.
+const std::vector<std::string> kDatabase(LibraryFiles.begin(), LibraryFiles.end());
+
+struct Scene {
+  bool saveBack = true;
+  bool copyContent = false;
+  int earlierSets = 0;          // kept sets of earlier switches
+  bool furtherFile = false;     // a further file in Lib B, ticked by the user
+};
+
+void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry) {
+  const std::string music = kMusicFolder;
+  const std::string iTunes = Locations::iTunesFolder(music);
+  const std::string a = Locations::libraryFolder(music, "Lib A");
+  const std::string b = Locations::libraryFolder(music, "Lib B");
+  for (const std::string& name : kDatabase) {
+    put(files, iTunes, name, name + ", as iTunes left it");
+    put(files, a, name, name + " of Lib A, as last saved");
+    put(files, b, name, name + " of Lib B");
+  }
+  if (scene.furtherFile) put(files, b, "Artwork.jpg", "Lib B's artwork");
+  for (int i = 0; i < scene.earlierSets; ++i) {
+    const std::string set = Locations::inFolder(Locations::replacedFolder(music),
+                                                "2026-12-0" + std::to_string(i + 1) + " 10.00.00");
+    put(files, Locations::inFolder(set, "iTunes"), kDatabase[0], "set " + std::to_string(i));
+  }
+  setString(registry, kVolatile, "HOMEDRIVE", kHomeDrive);
+  setString(registry, kVolatile, "HOMEPATH", kHomePath);
+  setString(registry, kSettingsKey, "Library Name", "Lib A");
+  setNumber(registry, kSettingsKey, "First Use", 1);
+  setNumber(registry, kSettingsKey, "Overwrite Library", scene.saveBack ? 1 : 0);
+  setNumber(registry, kSettingsKey, "Copy Content", scene.copyContent ? 1 : 0);
+}
+
+int slotOf(TForm1& main, const std::string& library) {
+  for (int i = 0; i < main.LibGroup->Count(); ++i)
+    if (main.LibGroup->Item(i) == library) return i;
+  return -1;
+}
+
+Operation switchTo(const std::string& name, Scene scene) {
+  return {name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            lay(scene, files, registry);
+          },
+          [scene](Program& program) {
+            TForm1& main = program.main();
+            main.LibGroup->userSelect(slotOf(main, "Lib B"));
+            if (scene.furtherFile)
+              for (int i = 0; i < main.CheckListBox1->Count(); ++i)
+                if (main.CheckListBox1->Item(i) == "Artwork.jpg") main.CheckListBox1->userToggle(i);
+            main.Button2->userClick();
+          }};
+}
+
+Operation addLibrary(const std::string& name, bool copyContent) {
+  Scene scene;
+  scene.copyContent = copyContent;
+  return {name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            lay(scene, files, registry);
+          },
+          [](Program& program) {
+            program.main().Button1->userClick();
+            program.dialog().Edit1->userSetText("Lib C");
+            program.dialog().Edit1->userKeyDown(13, 0);
+          }};
+}
+
+Operation writeOptions() {
+  Scene scene;
+  return {"write the options", [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            lay(scene, files, registry);
+          },
+          [](Program& program) {
+            program.main().CheckBox1->userClick();
+            program.main().CheckBox2->userClick();
+          }};
+}
+
+std::vector<Operation> all() {
+  std::vector<Operation> out;
+  Scene plain;
+  out.push_back(switchTo("switch with save-back", plain));
+  Scene without;
+  without.saveBack = false;
+  without.furtherFile = true;
+  out.push_back(switchTo("switch without save-back, a further file ticked", without));
+  Scene oldest;
+  oldest.earlierSets = 3;
+  out.push_back(switchTo("switch with save-back, dropping the oldest kept set", oldest));
+  Operation again = switchTo("recovery at start-up, cut again", plain);
+  again.cutRecoveryToo = true;
+  out.push_back(again);
+  out.push_back(addLibrary("add a library, copying the iTunes folder's files", true));
+  out.push_back(addLibrary("add an empty library", false));
+  out.push_back(writeOptions());
+  return out;
+}
+
+}  // namespace
+
+const std::vector<Operation>& operations() {
+  static const std::vector<Operation> table = all();
+  return table;
+}
+
+}  // namespace crash
