@@ -16,11 +16,6 @@ configure_file(${PROJECT_SOURCE_DIR}/setup/molvane.sh.in
                ${CMAKE_CURRENT_BINARY_DIR}/launcher/molvane @ONLY)
 install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/molvane DESTINATION bin)
 
-# Folders made by the install are 755 whatever the umask, as files are 644, so that the package
-# is the same from every machine.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
 # Compressed as Debian wants them: gzip at its best, with neither a name nor a time inside, so
 # that the same sources give the same bytes.
 function(molvane_gzip source out)
