@@ -6,17 +6,23 @@
 RELEASE_BUILD_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 nsis fp-utils)
 
-# release_build SOURCES OUT: the Debian package in OUT/linux, Molvane.exe, molvane-setup.exe and
-# Molvane Setup in OUT/windows. Release builds, without the tests.
+# release_build SOURCES OUT [HELP-FILE]: the Debian package in OUT/linux, Molvane.exe,
+# molvane-setup.exe and Molvane Setup in OUT/windows. Release builds, without the tests. Given a
+# help file, both ship it instead of compiling their own (chmcmd's output differs from run to
+# run, so the comparison of two builds gives the second the first one's).
 release_build() {
-  local src="$1" out="$2" sign=()
+  local src="$1" out="$2" sign=() help=()
   [ -n "${SOURCE_DATE_EPOCH:-}" ] || { echo "release_build: SOURCE_DATE_EPOCH is not set" >&2; return 1; }
   [ -n "${MOLVANE_SIGN_PKCS12:-}" ] && sign=(-DMOLVANE_SIGN_COMMAND="$src/scripts/sign-windows")
-  cmake -S "$src" -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DMOLVANE_TESTS=OFF >"$out/linux.log" 2>&1 &&
+  [ -n "${3:-}" ] && help=(-DMOLVANE_HELP_FILE="$3")
+  cmake -S "$src" -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DMOLVANE_TESTS=OFF "${help[@]}" \
+    >"$out/linux.log" 2>&1 &&
     cmake --build "$out/linux" -j"$(nproc)" --target package >>"$out/linux.log" 2>&1 ||
     { tail -n 30 "$out/linux.log" >&2; echo "FAILED: the Linux build in $out/linux" >&2; return 1; }
+  # The installer ships the help file the package holds.
+  help=(-DMOLVANE_HELP_FILE="${3:-$out/linux/Molvane Help.chm}")
   cmake -S "$src" -B "$out/windows" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DMOLVANE_WITH_QT=OFF -DMOLVANE_TESTS=OFF "${sign[@]}" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DMOLVANE_WITH_QT=OFF -DMOLVANE_TESTS=OFF "${sign[@]}" "${help[@]}" \
     >"$out/windows.log" 2>&1 &&
     cmake --build "$out/windows" -j"$(nproc)" --target installer >>"$out/windows.log" 2>&1 ||
     { tail -n 30 "$out/windows.log" >&2; echo "FAILED: the Windows build in $out/windows" >&2; return 1; }
