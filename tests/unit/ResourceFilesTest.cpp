@@ -583,8 +583,8 @@ TEST_P(InstallerPictures, AreBitmapsOfTheWizardsSizeShowingTheIcon) {
 INSTANTIATE_TEST_SUITE_P(ResourceFiles, InstallerPictures,
                          ::testing::Values(InstallerPicture{"installer-side.bmp", 164, 314, 18, 36, 128},
                                            InstallerPicture{"installer-header.bmp", 150, 57, 94, 4, 48}),
-                         [](const ::testing::TestParamInfo<InstallerPicture>& info) {
-                           return std::string(info.index == 0 ? "Side" : "Header");
+                         [](const ::testing::TestParamInfo<InstallerPicture>& picture) {
+                           return std::string(picture.index == 0 ? "Side" : "Header");
                          });
 
 // ---- the generator --------------------------------------------------------------------------------
