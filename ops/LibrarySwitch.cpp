@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "LibraryFiles.h"
 #include "LibraryNames.h"
 #include "Locations.h"
 #include "ReplacedFiles.h"
@@ -144,6 +145,11 @@ std::string replaceFailure(fs::FileSystem& files, const LibrarySwitch::Staged& s
          quoted(files.shownPath(s.copy.folder)) + ": " + r.reason;
 }
 
+bool anySetAside(const std::vector<LibrarySwitch::Staged>& staged) {
+  return std::any_of(staged.begin(), staged.end(),
+                     [](const LibrarySwitch::Staged& s) { return s.copy.setAside; });
+}
+
 // The folders a switch changes, each once, in the order the entries name them.
 std::vector<std::string> foldersOf(const std::vector<LibrarySwitch::Staged>& staged) {
   std::vector<std::string> folders;
@@ -186,35 +192,56 @@ std::vector<LibrarySwitch::Copy> LibrarySwitch::plan(const SwitchRequest& reques
       savedBack.insert(name);
     }
   }
+  std::set<std::string> loaded;
+  std::vector<Copy> loads;
   for (const std::string& name : names) {
     // With the same library on both sides the load pass would copy back what the save-back
     // pass has just written there: the iTunes folder's file stays as it is.
     if (request.saveBack && previous == selected && savedBack.count(name)) continue;
-    if (isFile(in(selected, name))) copies.push_back({in(selected, name), iTunes, name});
+    if (!isFile(in(selected, name))) continue;
+    loads.push_back({in(selected, name), iTunes, name});
+    loaded.insert(name);
   }
+  if (request.startEmpty) {
+    for (const char* file : LibraryFiles) {
+      const std::string name = file;
+      // What the library holds replaces the file as in any switch; what the save-back has just
+      // given the library that is active again stays where iTunes finds it.
+      if (loaded.count(name) || (request.saveBack && previous == selected && savedBack.count(name)))
+        continue;
+      if (isFile(in(iTunes, name))) copies.push_back({{}, iTunes, name, true});
+    }
+  }
+  copies.insert(copies.end(), loads.begin(), loads.end());
   return copies;
+}
+
+void LibrarySwitch::refuseWhileUnfinished(const std::string& musicFolder) {
+  // A journal left in this session means an earlier switch could neither finish nor be undone.
+  if (files_.kindOf(journalPath(musicFolder)) != fs::EntryKind::Missing)
+    throw SwitchFailure(
+        "An earlier switch of libraries was not finished. Restart Molvane to finish it before "
+        "switching again");
 }
 
 LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
                                           const SwitchProgress& progress) {
   const std::string journalFile = journalPath(request.musicFolder);
-  // A journal left in this session means an earlier switch could neither finish nor be
-  // undone; only start-up recovery may touch those files now.
-  if (files_.kindOf(journalFile) != fs::EntryKind::Missing)
-    throw SwitchFailure(
-        "An earlier switch of libraries was not finished. Restart Molvane to finish it before "
-        "switching again");
+  refuseWhileUnfinished(request.musicFolder);
 
   Journal journal;
+  journal.musicFolder = request.musicFolder;
   journal.library = request.selectedLibrary;
   const std::string token = randomToken();
   for (Copy& copy : plan(request)) {
     Staged s;
-    const std::string stem = fs::kTemporaryPrefix + token + "-" +
-                             std::to_string(journal.entries.size());
-    s.temporary = stem + ".new";
-    s.backup = stem + ".old";
-    s.size = files_.fileSize(copy.source);
+    if (!copy.setAside) {
+      const std::string stem =
+          fs::kTemporaryPrefix + token + "-" + std::to_string(journal.entries.size());
+      s.temporary = stem + ".new";
+      s.backup = stem + ".old";
+      s.size = files_.fileSize(copy.source);
+    }
     s.copy = std::move(copy);
     journal.entries.push_back(std::move(s));
   }
@@ -231,6 +258,8 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
     if (cancelled) return Outcome::Cancelled;
     throw SwitchFailure(message + kNothingChanged);
   }
+  // A file to set aside that has gone since the plan leaves nothing to move.
+  std::erase_if(journal.entries, [](const Staged& s) { return s.copy.setAside && !s.hadTarget; });
   // The journal names the temporaries; a power cut must not take away one that it names.
   for (const std::string& folder : foldersOf(journal.entries)) {
     if (fs::Result r = files_.flushFolder(folder); !r) {
@@ -250,7 +279,7 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
               quoted(files_.shownPath(Locations::librariesRoot(request.musicFolder))) + ": " +
               r.reason;
   } else {
-    replaced = replaceAll(journal.entries, message);
+    replaced = replaceAll(journal, message);
   }
   if (!replaced) {
     if (!abandon(journal, journalFile, true, made)) throw SwitchFailure(message + kNotUndone);
@@ -259,6 +288,10 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
 
   try {
     storeName_(journal.library);
+  } catch (const SwitchFailure& e) {
+    if (!abandon(journal, journalFile, true, made))
+      throw SwitchFailure(std::string(e.what()) + kNotUndone);
+    throw SwitchFailure(std::string(e.what()) + kNothingChanged);
   } catch (const std::exception& e) {
     if (!abandon(journal, journalFile, true, made))
       throw SwitchFailure(std::string(e.what()) + kNotUndone);
@@ -267,7 +300,7 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
 
   // The switch has happened. What is left is tidying, which the journal lets the next start
   // finish if it is cut short.
-  keepReplaced(journal, request.musicFolder);
+  keepReplaced(journal);
   files_.removeFile(journalFile);
   return Outcome::Done;
 }
@@ -280,6 +313,12 @@ bool LibrarySwitch::stage(std::vector<Staged>& staged, std::size_t& made,
   for (Staged& s : staged) {
     const Copy& c = s.copy;
     const fs::EntryKind kind = files_.kindOf(in(c.folder, c.name));
+    // Nothing is staged for a file that only moves; the move itself comes with the renames.
+    if (c.setAside) {
+      s.hadTarget = kind == fs::EntryKind::File;
+      ++made;
+      continue;
+    }
     if (kind == fs::EntryKind::Directory) {
       message = "Could not copy " + quoted(c.name) + " to " + quoted(files_.shownPath(c.folder)) +
                 ": a folder of that name is in the way";
@@ -312,8 +351,10 @@ bool LibrarySwitch::stage(std::vector<Staged>& staged, std::size_t& made,
   return true;
 }
 
-bool LibrarySwitch::replaceAll(const std::vector<Staged>& staged, std::string& message) {
+bool LibrarySwitch::replaceAll(const Journal& journal, std::string& message) {
+  const std::vector<Staged>& staged = journal.entries;
   const std::vector<std::string> folders = foldersOf(staged);
+  ReplacedFiles replacedFiles(files_, journal.musicFolder);
   auto flushAll = [&]() {
     for (const std::string& folder : folders) {
       if (fs::Result r = files_.flushFolder(folder); !r) {
@@ -330,16 +371,29 @@ bool LibrarySwitch::replaceAll(const std::vector<Staged>& staged, std::string& m
   // of a file and lose the first, and the old content with it. The journal already on disk
   // finishes whatever renames a crash loses, so each folder is flushed once per round, not once
   // per rename.
+  // A file set aside goes into the set at once rather than beside the target: it is never
+  // deleted, and the set is where the user is told to look for it.
   for (const Staged& s : staged) {
     if (!s.hadTarget) continue;
     const std::string target = in(s.copy.folder, s.copy.name);
+    if (s.copy.setAside) {
+      if (fs::Result r =
+              replacedFiles.keep(journal.replacedSet, s.copy.folder, target, s.copy.name);
+          !r) {
+        message = "Could not move " + quoted(s.copy.name) + " out of " +
+                  quoted(files_.shownPath(s.copy.folder)) + ": " + r.reason;
+        return false;
+      }
+      continue;
+    }
     if (fs::Result r = files_.renameReplaceUnflushed(target, in(s.copy.folder, s.backup)); !r) {
       message = replaceFailure(files_, s, r);
       return false;
     }
   }
-  if (!flushAll()) return false;
+  if (!flushSetAside(journal, message) || !flushAll()) return false;
   for (const Staged& s : staged) {
+    if (s.copy.setAside) continue;
     if (fs::Result r = files_.renameReplaceUnflushed(in(s.copy.folder, s.temporary),
                                                      in(s.copy.folder, s.copy.name));
         !r) {
@@ -351,12 +405,40 @@ bool LibrarySwitch::replaceAll(const std::vector<Staged>& staged, std::string& m
   return flushAll();
 }
 
+bool LibrarySwitch::flushSetAside(const Journal& journal, std::string& message) {
+  if (!anySetAside(journal.entries)) return true;
+  const ReplacedFiles replacedFiles(files_, journal.musicFolder);
+  const std::string iTunes = Locations::iTunesFolder(journal.musicFolder);
+  const std::string set = in(Locations::replacedFolder(journal.musicFolder), journal.replacedSet);
+  // Where the files went before where they left, so that a power cut never loses both entries;
+  // the folders on the way were made durable as they were made.
+  for (const std::string& folder : {in(set, replacedFiles.originOf(iTunes)), iTunes}) {
+    if (fs::Result r = files_.flushFolder(folder); !r) {
+      message = "Could not write the changes in " + quoted(files_.shownPath(folder)) +
+                " to the disk: " + r.reason;
+      return false;
+    }
+  }
+  return true;
+}
+
 // Works from what is on disk, not from how far the switch believed it got: an operation that
 // reported a failure may still have taken place.
-bool LibrarySwitch::undoAll(const std::vector<Staged>& staged) {
+bool LibrarySwitch::undoAll(const Journal& journal) {
+  const std::vector<Staged>& staged = journal.entries;
+  const ReplacedFiles replacedFiles(files_, journal.musicFolder);
   for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
     const Staged& s = *it;
     const std::string target = in(s.copy.folder, s.copy.name);
+    if (s.copy.setAside) {
+      // A file in the target's place is not ours to move: the set goes on keeping the old one.
+      const std::string kept =
+          replacedFiles.keptPath(journal.replacedSet, s.copy.folder, s.copy.name);
+      if (files_.kindOf(kept) == fs::EntryKind::File && !files_.exists(target) &&
+          !files_.renameReplace(kept, target))
+        return false;
+      continue;
+    }
     const std::string temporary = in(s.copy.folder, s.temporary);
     const std::string backup = in(s.copy.folder, s.backup);
     if (files_.exists(backup)) {
@@ -372,8 +454,22 @@ bool LibrarySwitch::undoAll(const std::vector<Staged>& staged) {
   return true;
 }
 
-bool LibrarySwitch::finishAll(const std::vector<Staged>& staged) {
-  for (const Staged& s : staged) {
+bool LibrarySwitch::finishAll(const Journal& journal) {
+  ReplacedFiles replacedFiles(files_, journal.musicFolder);
+  bool setAside = false;
+  for (const Staged& s : journal.entries) {
+    if (s.copy.setAside) {
+      // Once the set holds it the move is done: a file in the iTunes folder of that name is
+      // iTunes' new one.
+      const std::string target = in(s.copy.folder, s.copy.name);
+      if (files_.exists(replacedFiles.keptPath(journal.replacedSet, s.copy.folder, s.copy.name)) ||
+          files_.kindOf(target) != fs::EntryKind::File)
+        continue;
+      if (!replacedFiles.keep(journal.replacedSet, s.copy.folder, target, s.copy.name))
+        return false;
+      setAside = true;
+      continue;
+    }
     const std::string temporary = in(s.copy.folder, s.temporary);
     if (!files_.exists(temporary)) continue;
     const std::string target = in(s.copy.folder, s.copy.name);
@@ -384,7 +480,8 @@ bool LibrarySwitch::finishAll(const std::vector<Staged>& staged) {
       return false;
     if (!files_.renameReplace(temporary, target)) return false;
   }
-  return true;
+  std::string unused;
+  return !setAside || flushSetAside(journal, unused);
 }
 
 bool LibrarySwitch::abandon(const Journal& journal, const std::string& journalFile,
@@ -395,7 +492,10 @@ bool LibrarySwitch::abandon(const Journal& journal, const std::string& journalFi
     Journal undo = journal;
     undo.undo = true;
     if (!files_.writeFile(journalFile, encode(undo))) return false;
-    if (!undoAll(journal.entries)) return false;
+    if (!undoAll(journal)) return false;
+    // Before the journal goes, so that a set left empty never outlives it.
+    if (anySetAside(journal.entries))
+      ReplacedFiles(files_, journal.musicFolder).discardIfEmpty(journal.replacedSet);
     // Everything is back; a journal that stays is undone again, harmlessly, at the next start.
     files_.removeFile(journalFile);
     return true;
@@ -403,14 +503,16 @@ bool LibrarySwitch::abandon(const Journal& journal, const std::string& journalFi
   // Nothing was renamed: the temporaries are all there is to remove.
   for (std::size_t i = 0; i < made && i < journal.entries.size(); ++i) {
     const Staged& s = journal.entries[i];
+    if (s.copy.setAside) continue;
     files_.removeFile(in(s.copy.folder, s.temporary));
   }
   return true;
 }
 
-void LibrarySwitch::keepReplaced(const Journal& journal, const std::string& musicFolder) {
-  ReplacedFiles replaced(files_, musicFolder);
+void LibrarySwitch::keepReplaced(const Journal& journal) {
+  ReplacedFiles replaced(files_, journal.musicFolder);
   for (const Staged& s : journal.entries) {
+    if (s.copy.setAside) continue;  // in the set already
     const std::string backup = in(s.copy.folder, s.backup);
     if (!files_.exists(backup)) continue;
     // What cannot be kept is deleted, as it was before there were sets: the switch is made.
@@ -430,6 +532,7 @@ void LibrarySwitch::recover(const std::string& musicFolder) {
       throw SwitchFailure(failed + "could not read " + quoted(files_.shownPath(journalFile)) +
                           ": " + r.reason + retry);
     Journal journal;
+    journal.musicFolder = musicFolder;
     if (!decode(text, journal))
       throw SwitchFailure(failed + quoted(files_.shownPath(journalFile)) +
                           " is not a record that Molvane wrote; the folders were left as they "
@@ -441,14 +544,24 @@ void LibrarySwitch::recover(const std::string& musicFolder) {
                           ". No file was touched and the record was left where it is; remove it "
                           "once the libraries' files are as they should be");
     if (journal.undo) {
-      if (!undoAll(journal.entries))
+      if (!undoAll(journal))
         throw SwitchFailure(failed + "its files could not be put back" + retry);
+      if (anySetAside(journal.entries))
+        ReplacedFiles(files_, musicFolder).discardIfEmpty(journal.replacedSet);
     } else {
-      if (!finishAll(journal.entries))
+      if (!finishAll(journal))
         throw SwitchFailure(failed + "the files of " + quoted(journal.library) +
                             " could not be put in place" + retry);
-      storeName_(journal.library);
-      keepReplaced(journal, musicFolder);
+      try {
+        storeName_(journal.library);
+      } catch (const SwitchFailure& e) {
+        // The journal stays, so the next start stores the name again.
+        std::string why = e.what();
+        if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z')
+          why[0] = static_cast<char>(why[0] - 'A' + 'a');
+        throw SwitchFailure(failed + why + retry);
+      }
+      keepReplaced(journal);
     }
     if (fs::Result r = files_.removeFile(journalFile); !r)
       throw SwitchFailure(failed + "could not remove " + quoted(files_.shownPath(journalFile)) +
@@ -498,6 +611,16 @@ std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string&
   for (std::size_t i = 0; i < journal.entries.size(); ++i) {
     const Staged& s = journal.entries[i];
     const std::string& folder = s.copy.folder;
+    // Only iTunes' own database files ever leave, and only the iTunes folder.
+    if (s.copy.setAside) {
+      if (folder != iTunes)
+        return at(i + firstEntry) + "the folder " + shown(files_.shownPath(folder)) +
+               ", which is not the iTunes folder " + quoted(files_.shownPath(iTunes));
+      if (!isLibraryFile(s.copy.name))
+        return at(i + firstEntry) + "the file " + shown(s.copy.name) +
+               ", which is not one of the iTunes library's database files";
+      continue;
+    }
     const bool libraryFolder =
         Locations::folderOf(folder) == root && isLibraryName(folder.substr(root.size() + 1));
     if (folder != iTunes && !libraryFolder)
@@ -519,9 +642,14 @@ std::string LibrarySwitch::encode(const Journal& journal) {
   text += journal.undo ? "mode undo\n" : "mode finish\n";
   text += "library " + escape(journal.library) + "\n";
   if (!journal.replacedSet.empty()) text += "keep " + journal.replacedSet + "\n";
-  for (const Staged& s : journal.entries)
+  for (const Staged& s : journal.entries) {
+    if (s.copy.setAside) {
+      text += "aside " + escape(s.copy.folder) + "\t" + escape(s.copy.name) + "\n";
+      continue;
+    }
     text += "copy " + escape(s.copy.folder) + "\t" + escape(s.copy.name) + "\t" + s.temporary +
             "\t" + s.backup + "\t" + (s.hadTarget ? "1" : "0") + "\n";
+  }
   text += "end\n";
   return text;
 }
@@ -545,6 +673,18 @@ bool LibrarySwitch::decode(const std::string& text, Journal& journal) {
   }
   journal.entries.clear();
   for (std::size_t i = next; i < lines.size(); ++i) {
+    // A file that only moves into the set: the set must be named, and there is no temporary.
+    if (lines[i].rfind("aside ", 0) == 0) {
+      const std::vector<std::string> fields = split(lines[i].substr(6), '\t');
+      if (fields.size() != 2 || journal.replacedSet.empty()) return false;
+      Staged s;
+      if (!unescape(fields[0], s.copy.folder) || !unescape(fields[1], s.copy.name)) return false;
+      if (s.copy.folder.empty() || s.copy.name.empty()) return false;
+      s.copy.setAside = true;
+      s.hadTarget = true;
+      journal.entries.push_back(std::move(s));
+      continue;
+    }
     if (lines[i].rfind("copy ", 0) != 0) return false;
     const std::vector<std::string> fields = split(lines[i].substr(5), '\t');
     if (fields.size() != 5) return false;

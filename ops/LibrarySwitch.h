@@ -16,6 +16,9 @@ struct SwitchRequest {
   std::string selectedLibrary;       // text of the slot being made active
   std::vector<std::string> ticked;   // the file list's ticked items, in list order
   bool saveBack = false;             // CheckBox1: save the iTunes folder's files first
+  // The selected library holds no database files yet: the iTunes folder's leave it, into the
+  // switch's set of replaced files, so that iTunes starts a new library.
+  bool startEmpty = false;
   LocalTime when;                    // names the set that keeps what the switch replaces
 };
 
@@ -24,7 +27,9 @@ struct SwitchRequest {
 using SwitchProgress =
     std::function<bool(std::uint64_t done, std::uint64_t total, const std::string& file)>;
 
-// Stores "Library Name"; a failure is raised as the registry's exception.
+// Stores the name of the library that the iTunes folder now holds; a failure is raised as the
+// registry's exception, or as a SwitchFailure whose what() says what could not be written (in
+// words that can follow "could not be finished: ").
 using StoreLibraryName = std::function<void(const std::string& name)>;
 
 // A switch that was refused or could not be brought to an end; what() is the user's message.
@@ -42,19 +47,27 @@ class LibrarySwitch {
 public:
   enum class Outcome { Done, Cancelled };
 
-  // One file that the switch gives new content.
+  // One file that the switch gives new content, or that it moves out of the iTunes folder.
   struct Copy {
-    std::string source;  // full path of the content it takes
+    std::string source;  // full path of the content it takes; empty when set aside
     std::string folder;  // the target's folder
     std::string name;    // the target's name in it
+    // No new content: the target itself moves into the switch's set of replaced files before
+    // "Library Name" is stored, so that undoing the switch can bring it back.
+    bool setAside = false;
   };
 
   LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName);
 
   // The copies that give exactly the result of the save-back pass followed by the load pass,
   // each taken from the state before the switch. A missing source or a folder as source is left
-  // out, as the passes would skip it.
+  // out, as the passes would skip it. For a library that starts empty, the iTunes folder's
+  // database files that no copy replaces or saves into it are set aside.
   std::vector<Copy> plan(const SwitchRequest& request);
+
+  // Raises SwitchFailure while a switch of this session could neither finish nor be undone:
+  // only start-up recovery may touch those files now.
+  void refuseWhileUnfinished(const std::string& musicFolder);
 
   // Raises SwitchFailure (or the registry's own exception) when the switch cannot be made; then
   // nothing has changed.
@@ -73,14 +86,16 @@ public:
   // switch is over and it moves into the switch's set of replaced files.
   struct Staged {
     Copy copy;
-    std::string temporary;  // name of the new content beside the target
-    std::string backup;     // name the old content is moved to while the switch may be undone
+    std::string temporary;  // name of the new content beside the target; none when set aside
+    std::string backup;     // name the old content is moved to while the switch may be undone;
+                            // none when set aside, which moves it into the set itself
     bool hadTarget = false; // the target existed before the switch
     std::uint64_t size = 0;
   };
 
 private:
   struct Journal {
+    std::string musicFolder;  // not recorded: the journal lies in it
     bool undo = false;
     std::string library;
     std::string replacedSet;  // the set that keeps the replaced files; empty: none is kept
@@ -90,16 +105,18 @@ private:
   // Each answers whether it brought the files to the state it names.
   bool stage(std::vector<Staged>& staged, std::size_t& made, const SwitchProgress& progress,
              std::string& message, bool& cancelled);
-  bool replaceAll(const std::vector<Staged>& staged, std::string& message);
+  bool replaceAll(const Journal& journal, std::string& message);
   // These two work from what is on disk, so they can be run again after a crash.
-  bool undoAll(const std::vector<Staged>& staged);
-  bool finishAll(const std::vector<Staged>& staged);
+  bool undoAll(const Journal& journal);
+  bool finishAll(const Journal& journal);
+  // Makes the moves of files set aside into the set durable; message says what failed.
+  bool flushSetAside(const Journal& journal, std::string& message);
   // Puts every file back after a failure at any point before "Library Name" was stored.
   bool abandon(const Journal& journal, const std::string& journalFile, bool journalAttempted,
                std::size_t made);
   // Once "Library Name" names the new library: moves the replaced files into the journal's set
   // (deleting those that cannot move) and completes the set. Works from what is on disk.
-  void keepReplaced(const Journal& journal, const std::string& musicFolder);
+  void keepReplaced(const Journal& journal);
   void sweep(const std::string& musicFolder);
 
   // Where and how a decoded journal strays from the iTunes folder, the library folders of this

@@ -2,8 +2,11 @@
 
 #include <optional>
 
+#include "ActiveLibraryRecord.h"
+#include "AppleMusicApp.h"
 #include "FolderNames.h"
 #include "ITunesCheck.h"
+#include "LibraryFiles.h"
 #include "LibraryLists.h"
 #include "Locations.h"
 #include "MusicFolderChoice.h"
@@ -39,15 +42,83 @@ void storeLibraryName(TRegistry& reg, const std::string& name) {
   }
 }
 
+namespace {
+
+// "Library Name" as it was, to put back when the record cannot follow it; none when it cannot
+// be read.
+std::optional<std::string> storedLibraryName(TRegistry& reg) {
+  reg.SetRootKey(reg::kLocalMachine);
+  reg.OpenKey(Locations::kSettingsKey);
+  try {
+    return reg.ReadString("Library Name");
+  } catch (const ERegistryException&) {
+    return std::nullopt;
+  }
+}
+
+// Whether a library's folder holds none of iTunes' database files: iTunes has never worked with
+// it, and making it active lets iTunes start a new library.
+bool holdsNoITunesLibrary(fs::FileSystem& files, const std::string& folder) {
+  if (!files.isDirectory(folder)) return false;
+  for (const char* name : LibraryFiles)
+    if (files.kindOf(Locations::inFolder(folder, name)) == fs::EntryKind::File) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string startEmptyQuestion(const std::string& library, const std::string& previous,
+                               bool saveBack) {
+  const std::string kept =
+      saveBack ? "saved into \"" + previous + "\" first" : "kept with what switches replace";
+  return "\"" + library +
+         "\" holds no iTunes library yet. Make it active? iTunes' current library "
+         "files leave the iTunes folder (" +
+         kept +
+         "), and iTunes starts with a new, empty "
+         "library, which is saved into \"" +
+         library + "\" at the next switch.";
+}
+
+void storeActiveLibrary(TRegistry& reg, fs::FileSystem& files, const std::string& musicFolder,
+                        const std::string& name) {
+  const std::string root = Locations::librariesRoot(musicFolder);
+  // Without a libraries root there is no library either, and nothing a record could name.
+  const bool keepsRecord = files.isDirectory(root);
+  const std::optional<std::string> before =
+      keepsRecord ? storedLibraryName(reg) : std::optional<std::string>();
+  // The record, which start-up believes over the setting, is written last: when it cannot be
+  // written, what it said before still holds for this user.
+  storeLibraryName(reg, name);
+  if (!keepsRecord) return;
+  if (const fs::Result r = ActiveLibraryRecord(files, musicFolder).write(name); !r) {
+    // Where there is no record yet the setting is what the next start believes: it must not
+    // name a library whose files the iTunes folder may not hold.
+    if (before && *before != name) {
+      try {
+        storeLibraryName(reg, *before);
+      } catch (const ERegistryException&) {
+      }
+    }
+    throw SwitchFailure("Could not write \"" + std::string(ActiveLibraryRecord::kFileName) +
+                        "\" in \"" + files.shownPath(root) + "\": " + r.reason);
+  }
+}
+
 void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
                    ProcessProbe* processes, ProgressDisplay* progress,
                    const std::vector<ITunesPreferenceFile>& iTunesPreferences,
-                   FailureReporter* reporter) {
+                   FailureReporter* reporter, const std::vector<std::string>& appPackageFolders) {
   const std::uint8_t prev = g.ActiveLib;
   const auto sel = static_cast<std::uint8_t>(v.LibGroup.ItemIndex());
   if (sel > g.LibCount) return;
   const TCheckListBox& list = v.CheckListBox1;
-  if (list.Count() == 0) return;
+  // The slot past the last library stands for none (no library exists), and the list then shows
+  // the iTunes folder's files.
+  const bool startEmpty =
+      sel < g.LibCount &&
+      holdsNoITunesLibrary(files, Locations::libraryFolder(g.MusicFolder, v.LibGroup.Item(sel)));
+  if (list.Count() == 0 && !startEmpty) return;
   // With nothing to do there is nothing to refuse; from here on files would be swapped.
   refuseWhileITunesRuns(processes);
   // A switch would make the iTunes folder where iTunes does not look.
@@ -58,19 +129,40 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   request.musicFolder = g.MusicFolder;
   request.previousLibrary = v.LibGroup.Item(prev);
   request.selectedLibrary = v.LibGroup.Item(sel);
+  // The list of an empty library shows none of the database files, which every switch saves.
+  if (startEmpty) request.ticked.assign(LibraryFiles.begin(), LibraryFiles.end());
   for (int i = 0; i < list.Count(); ++i)
     if (list.Checked(i)) request.ticked.push_back(list.Item(i));
   request.saveBack = v.CheckBox1.Checked();
+  request.startEmpty = startEmpty;
   request.when = clock.now();
   if (request.saveBack && !g.ActiveLibKnown)
-    throw SwitchFailure("Molvane cannot tell which library the iTunes folder holds now (the "
-                        "library named in its settings has no folder), so it will not save the "
-                        "iTunes files over the library \"" + request.previousLibrary +
-                        "\". Nothing was changed. To switch without saving them, untick "
-                        "\"Overwrite library files when switching libraries\".");
+    throw SwitchFailure(
+        "Molvane cannot tell which library the iTunes folder holds now (" +
+        (g.ActiveLibRecordUnreadable
+             ? "its record of it, \"" + files.shownPath(ActiveLibraryRecord::path(g.MusicFolder)) +
+                   "\", cannot be read"
+             : std::string("the library named in its settings has no folder")) +
+        "), so it will not save the iTunes files over the library \"" + request.previousLibrary +
+        "\". Nothing was changed. To switch without saving them, untick \"Overwrite library "
+        "files when switching libraries\".");
 
-  // A switch that iTunes will not see is made only when the user still wants it.
+  LibrarySwitch librarySwitch(files, [&g, &files](const std::string& name) {
+    storeActiveLibrary(*g.Reg, files, g.MusicFolder, name);
+  });
+  // Nothing is asked for a switch that would be refused anyway.
+  librarySwitch.refuseWhileUnfinished(g.MusicFolder);
+
+  // A switch that iTunes will not see, or whose music the user will not see, is made only when
+  // the user still wants it. Both are looked at before each switch: either may have changed
+  // since the last one.
   if (reporter) {
+    if (AppleMusicApp::isSetUp(appPackageFolders, files) &&
+        !reporter->askYesNo("The Apple Music app is set up for you. Once it is, your music is in "
+                            "Apple Music and iTunes shows only podcasts and audiobooks, so "
+                            "switching iTunes' library may not change the music you see. Switch "
+                            "anyway?"))
+      return;
     const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
     const std::optional<ITunesPreferences::LibraryFolder> opened =
         ITunesPreferences::libraryFolder(iTunesPreferences, files);
@@ -85,7 +177,15 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
       return;
   }
 
-  LibrarySwitch librarySwitch(files, [&g](const std::string& name) { storeLibraryName(*g.Reg, name); });
+  // iTunes' library leaves the iTunes folder only when the user says so; with no one to ask, the
+  // answer is No. Made active again with the save-back, the library takes the iTunes folder's
+  // files and none leaves: a save like any other, with nothing to ask.
+  const bool leaves = startEmpty && !(request.saveBack && sel == prev);
+  if (leaves &&
+      !(reporter && reporter->askYesNo(startEmptyQuestion(
+                        request.selectedLibrary, request.previousLibrary, request.saveBack))))
+    return;
+
   // The switch sizes what it copies and reports the whole with each step: the display begins
   // at the first report, so nothing is planned or sized twice.
   std::optional<ProgressSession> shown;
@@ -104,6 +204,7 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
 void recoverInterruptedSwitch(const std::string& musicFolder, fs::FileSystem& files,
                               reg::Backend& registry) {
   TRegistry reg(registry);
-  LibrarySwitch(files, [&reg](const std::string& name) { storeLibraryName(reg, name); })
-      .recover(musicFolder);
+  LibrarySwitch(files, [&reg, &files, &musicFolder](const std::string& name) {
+    storeActiveLibrary(reg, files, musicFolder, name);
+  }).recover(musicFolder);
 }

@@ -74,37 +74,45 @@ std::string ReplacedFiles::originOf(const std::string& folder) const {
   return library;
 }
 
-bool ReplacedFiles::ensureFolder(const std::string& folder) {
-  if (ready_.count(folder)) return true;
+fs::Result ReplacedFiles::ensureFolder(const std::string& folder) {
+  if (ready_.count(folder)) return fs::Result::success();
   const fs::EntryKind kind = files_.kindOf(folder);
-  if (kind == fs::EntryKind::File) return false;
+  if (kind == fs::EntryKind::File)
+    return {fs::Error::Exists, "a file \"" + files_.shownPath(folder) + "\" is in the way"};
   if (kind == fs::EntryKind::Missing) {
-    if (!files_.createDirectory(folder)) return false;
+    if (fs::Result r = files_.createDirectory(folder); !r) return r;
     // On the disk before anything is moved into it: a power cut could otherwise keep the move
     // and lose the folder, and with it the file.
-    if (!files_.flushFolder(Locations::folderOf(folder))) return false;
+    if (fs::Result r = files_.flushFolder(Locations::folderOf(folder)); !r) return r;
   }
   // Kept out of sight where the system hides by attribute; done on every switch, so that a
   // folder made just before a crash is hidden too.
   if (folder == folder_) files_.setHidden(folder);
   ready_.insert(folder);
-  return true;
+  return fs::Result::success();
 }
 
-bool ReplacedFiles::keep(const std::string& set, const std::string& folder, const std::string& path,
-                         const std::string& name) {
-  if (set.empty()) return false;
+std::string ReplacedFiles::keptPath(const std::string& set, const std::string& folder,
+                                    const std::string& name) const {
+  return in(in(in(folder_, set), originOf(folder)), name);
+}
+
+fs::Result ReplacedFiles::keep(const std::string& set, const std::string& folder,
+                               const std::string& path, const std::string& name) {
+  if (set.empty()) return {fs::Error::Other, "there is no set to keep it in"};
   const std::string setFolder = in(folder_, set);
   const std::string originFolder = in(setFolder, originOf(folder));
-  if (!ensureFolder(folder_) || !ensureFolder(setFolder) || !ensureFolder(originFolder))
-    return false;
+  for (const std::string& f : {folder_, setFolder, originFolder})
+    if (fs::Result r = ensureFolder(f); !r) return r;
   // Never over something the set holds already.
   const std::string target = in(originFolder, name);
-  if (files_.exists(target)) return false;
+  if (files_.exists(target))
+    return {fs::Error::Exists,
+            "\"" + files_.shownPath(originFolder) + "\" holds a file of that name already"};
   // A rename only: across volumes it fails, and the file is not kept rather than copied.
-  if (!files_.renameReplaceUnflushed(path, target)) return false;
+  if (fs::Result r = files_.renameReplaceUnflushed(path, target); !r) return r;
   sources_.insert(folder);
-  return true;
+  return fs::Result::success();
 }
 
 bool ReplacedFiles::holdsAnything(const std::string& setFolder) {
@@ -131,6 +139,17 @@ void ReplacedFiles::removeSet(const std::string& setFolder) {
     files_.removeDirectory(originFolder);
   }
   files_.removeDirectory(setFolder);
+}
+
+void ReplacedFiles::discardIfEmpty(const std::string& set) {
+  if (set.empty()) return;
+  const std::string setFolder = in(folder_, set);
+  if (files_.isDirectory(setFolder)) {
+    if (holdsAnything(setFolder)) return;
+    removeSet(setFolder);
+  }
+  // Fails, as it should, while the folder holds anything.
+  if (files_.isDirectory(folder_)) files_.removeDirectory(folder_);
 }
 
 void ReplacedFiles::complete(const std::string& set) {

@@ -36,20 +36,28 @@ public:
   // " (library)" after its name, so the two never share a folder).
   std::string originOf(const std::string& folder) const;
 
+  // Where the set keeps the file of that name replaced in folder.
+  std::string keptPath(const std::string& set, const std::string& folder,
+                       const std::string& name) const;
+
   // Moves a replaced file, now at path, from folder (the iTunes folder or a library folder)
-  // into the set under name. Answers false when it cannot (another volume, no rights, a name in
-  // the set already taken); the file then stays where it was.
-  bool keep(const std::string& set, const std::string& folder, const std::string& path,
-            const std::string& name);
+  // into the set under name, unflushed. Fails when it cannot (another volume, no rights, a name
+  // in the set already taken); the file then stays where it was.
+  fs::Result keep(const std::string& set, const std::string& folder, const std::string& path,
+                  const std::string& name);
   // Once every file that the set is to keep has been offered to keep: makes the set durable,
   // then removes the sets beyond the newest kSetsKept (the set itself always stays). A set that
   // holds nothing is removed, and counts for nothing. Failures here cost only older sets' removal
   // or the set's durability; nothing is reported.
   void complete(const std::string& set);
+  // A switch that was undone: removes its set when the set holds nothing, and the folder of the
+  // sets when that is left empty, as if the switch had never begun. A set that holds something
+  // stays as it is.
+  void discardIfEmpty(const std::string& set);
 
 private:
-  // Makes the folder when it is missing; answers whether it is a folder now.
-  bool ensureFolder(const std::string& folder);
+  // Makes the folder when it is missing; succeeds when it is a folder now.
+  fs::Result ensureFolder(const std::string& folder);
   bool holdsAnything(const std::string& setFolder);
   // A set and the files in its origin folders; nothing deeper is looked at or removed.
   void removeSet(const std::string& setFolder);

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "ActiveLibraryRecord.h"
 #include "ITunesCheck.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
@@ -65,7 +66,22 @@ void TForm1::FormCreate(TObject*) {
   reg.SetRootKey(reg::kLocalMachine);
   reg.OpenKey(Locations::kSettingsKey);
 
-  g.ActiveLibName = reg.ReadString("Library Name");
+  // The user's own record says what their iTunes folder holds; "Library Name", which every
+  // user of the machine shares, only stands in where there is none yet.
+  const ActiveLibraryRecord::Reading record =
+      ActiveLibraryRecord(services_.files, g.MusicFolder).read();
+  switch (record.state) {
+    case ActiveLibraryRecord::State::Named:
+      g.ActiveLibName = record.library;
+      break;
+    case ActiveLibraryRecord::State::Missing:
+      g.ActiveLibName = reg.ReadString("Library Name");
+      break;
+    case ActiveLibraryRecord::State::Unreadable:
+      // An empty name names no library: the active library is unknown.
+      g.ActiveLibRecordUnreadable = true;
+      break;
+  }
 
   if ((reg.ReadInteger("First Use") & 0xFF) != 1) {
     if (iTunesIsRunning(services_.processes)) {
@@ -87,6 +103,10 @@ bool TForm1::SeedFirstLibrary() {
   fs::FileSystem& files = services_.files;
   FailureReporter& reporter = Application().Reporter();
   const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
+
+  // Which library the iTunes folder holds is not known: seeding one from it could overwrite
+  // another library. A switch writes a new record, and the next start seeds.
+  if (g.ActiveLibName.empty()) return false;
 
   // Without iTunes' own files there is nothing to seed from; the next start tries again.
   bool anyLibraryFile = false;
@@ -122,6 +142,17 @@ bool TForm1::SeedFirstLibrary() {
       return false;
     }
   }
+  // The library now holds what the iTunes folder holds, and the user's record says so from
+  // here on. "Library Name" already names it, or, where the record did, names what the
+  // installer wrote, which no longer decides.
+  if (const fs::Result r = ActiveLibraryRecord(files, g.MusicFolder).write(g.ActiveLibName); !r) {
+    reporter.showFailure("Molvane could not write \"" +
+                         std::string(ActiveLibraryRecord::kFileName) + "\" in \"" +
+                         files.shownPath(Locations::librariesRoot(g.MusicFolder)) +
+                         "\", which says which library your iTunes folder holds: " + r.reason +
+                         ". It will try again at the next start.");
+    return false;
+  }
   return true;
 }
 
@@ -131,7 +162,8 @@ void TForm1::LibGroupClick(TObject*) { lists_.LibGroupClick(); }
 
 void TForm1::MakeLibActive(TObject*) {
   ::MakeLibActive(globals_, view(), services_.files, services_.clock, services_.processes,
-                  services_.progress, services_.iTunesPreferences, &Application().Reporter());
+                  services_.progress, services_.iTunesPreferences, &Application().Reporter(),
+                  services_.appPackageFolders);
 }
 
 void TForm1::CreateNewLib(TObject*) {

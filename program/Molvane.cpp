@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
   services.systemMusicFolder = Win32KnownFolders::music();
   for (const std::string& file : Win32KnownFolders::iTunesPreferenceFiles())
     services.iTunesPreferences.push_back({file, ""});
+  if (const std::string packages = Win32KnownFolders::appPackages(); !packages.empty())
+    services.appPackageFolders.push_back(packages);
 #else
   const std::string desktopMusic = XdgUserDirs::musicFolder(home, config);
   if (!desktopMusic.empty())
@@ -100,6 +102,8 @@ int main(int argc, char** argv) {
   services.iTunesPreferences.push_back(
       {PosixFileSystem::programPath(wine.iTunesPreferenceFile()),
        PosixFileSystem::programPath(wine.drives())});
+  if (const std::string packages = wine.appPackagesFolder(); !packages.empty())
+    services.appPackageFolders.push_back(PosixFileSystem::programPath(packages));
 #endif
 
   QtBackend backend;

@@ -57,6 +57,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   services.systemMusicFolder = Win32KnownFolders::music();
   for (const std::string& file : Win32KnownFolders::iTunesPreferenceFiles())
     services.iTunesPreferences.push_back({file, ""});
+  if (const std::string packages = Win32KnownFolders::appPackages(); !packages.empty())
+    services.appPackageFolders.push_back(packages);
 
   Win32Backend backend;
   Win32Reporter reporter(title);

@@ -32,4 +32,8 @@ struct Services {
   // Where each edition of iTunes keeps its preferences, the one that would be in use first;
   // none means iTunes' own choice of library is never asked.
   std::vector<ITunesPreferenceFile> iTunesPreferences{};
+  // The user's package data folders, where the apps from the Microsoft Store keep their data
+  // (%LOCALAPPDATA%\Packages), in the program's form; none means the Apple Music app is never
+  // looked for.
+  std::vector<std::string> appPackageFolders{};
 };

@@ -9,13 +9,23 @@ WinePrefix::WinePrefix(const std::string& winePrefix, const std::string& home,
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }
 
-std::string WinePrefix::iTunesPreferenceFile() const {
+std::string WinePrefix::userFolder() const {
   // Wine names the prefix's user as $USER does, and as the system does when it is unset.
   const std::string user = user_.empty() ? userName() : user_;
-  // Without a name there is no user folder to look in; no file then.
+  // Without a name there is no user folder to look in.
   if (user.empty() || user.find('/') != std::string::npos || user == "." || user == "..")
     return {};
-  return folder_ + "/drive_c/users/" + user + "/AppData/Roaming/Apple Computer/iTunes/iTunesPrefs.xml";
+  return folder_ + "/drive_c/users/" + user;
+}
+
+std::string WinePrefix::iTunesPreferenceFile() const {
+  const std::string user = userFolder();
+  return user.empty() ? user : user + "/AppData/Roaming/Apple Computer/iTunes/iTunesPrefs.xml";
+}
+
+std::string WinePrefix::appPackagesFolder() const {
+  const std::string user = userFolder();
+  return user.empty() ? user : user + "/AppData/Local/Packages";
 }
 
 std::string WinePrefix::userName() {

@@ -15,6 +15,9 @@ public:
   // else the name the system knows), in
   // C:\users\<name>\AppData\Roaming\Apple Computer\iTunes. Empty when there is no such name.
   std::string iTunesPreferenceFile() const;
+  // The same user's package data folders, C:\users\<name>\AppData\Local\Packages, where the
+  // apps from the Microsoft Store keep their data. Empty when there is no such name.
+  std::string appPackagesFolder() const;
   // The prefix's drive links, "dosdevices": "c:" leads to drive C:, and so on.
   std::string drives() const { return folder_ + "/dosdevices"; }
 
@@ -22,6 +25,9 @@ public:
   static std::string userName();
 
 private:
+  // C:\users\<name> in the prefix; empty when the user has no usable name.
+  std::string userFolder() const;
+
   std::string folder_;
   std::string user_;
 };

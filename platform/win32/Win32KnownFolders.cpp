@@ -31,11 +31,16 @@ std::string Win32KnownFolders::roamingAppData() { return knownFolder(FOLDERID_Ro
 
 std::string Win32KnownFolders::localAppData() { return knownFolder(FOLDERID_LocalAppData); }
 
+std::string Win32KnownFolders::appPackages() {
+  const std::string local = localAppData();
+  return local.empty() ? std::string() : local + "\\Packages";
+}
+
 std::vector<std::string> Win32KnownFolders::iTunesPreferenceFiles() {
   std::vector<std::string> files;
-  if (const std::string local = localAppData(); !local.empty())
-    files.push_back(local +
-                    "\\Packages\\AppleInc.iTunes_nzyj5cx40ttqa\\LocalCache\\Roaming\\Apple "
+  if (const std::string packages = appPackages(); !packages.empty())
+    files.push_back(packages +
+                    "\\AppleInc.iTunes_nzyj5cx40ttqa\\LocalCache\\Roaming\\Apple "
                     "Computer\\iTunes\\iTunesPrefs.xml");
   if (const std::string roaming = roamingAppData(); !roaming.empty())
     files.push_back(roaming + "\\Apple Computer\\iTunes\\iTunesPrefs.xml");

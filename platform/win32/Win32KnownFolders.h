@@ -12,6 +12,9 @@ public:
   static std::string music();           // FOLDERID_Music
   static std::string roamingAppData();  // FOLDERID_RoamingAppData, %APPDATA%
   static std::string localAppData();    // FOLDERID_LocalAppData, %LOCALAPPDATA%
+  // The user's package data folders, %LOCALAPPDATA%\Packages: one folder per app from the
+  // Microsoft Store. Empty when there is no %LOCALAPPDATA%.
+  static std::string appPackages();
 
   // Where iTunes keeps its preferences, "iTunesPrefs.xml": the Microsoft Store edition's place
   // first, then the other edition's. Uninstalling the Store edition removes its folder, while

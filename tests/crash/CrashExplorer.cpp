@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <random>
 #include <set>
 #include <unordered_set>
 
+#include "ActiveLibraryRecord.h"
 #include "Locations.h"
 
 namespace crash {
@@ -142,7 +144,9 @@ World cutAt(const World& start, const std::vector<Step>& steps, const Instant& a
 // ---------------------------------------------------------------- what the program must keep
 
 struct Snapshot {
-  std::map<std::string, std::string> music;  // every file and folder below the music folder
+  // Every file and folder below the music folder, but the user's record of the active library.
+  std::map<std::string, std::string> music;
+  std::string record;  // that record's text; empty when there is none
   std::map<std::string, HiveFormat::Value> settings;
   std::string unreadable;  // why the settings cannot be read back, if they cannot
 };
@@ -173,6 +177,11 @@ std::string registryFromDisk(World& w, const HiveFormat::Hive& volatileKeys) {
 Snapshot snapshotOf(const World& w) {
   Snapshot s;
   s.music = w.disk.listing(kMusicFolder);
+  // Kept apart, so that a record out of step with the folders is named as such.
+  if (const auto it = s.music.find(ActiveLibraryRecord::path(kMusicFolder)); it != s.music.end()) {
+    s.record = it->second;
+    s.music.erase(it);
+  }
   if (const HiveFormat::Key* key = w.registry.find(kSettingsKey))
     for (const HiveFormat::Value& v : key->values()) s.settings[v.name] = v;
   return s;
@@ -187,6 +196,13 @@ std::string shownValue(const HiveFormat::Value* v) {
   }
   if (v->type == reg::kDword && v->data.size() == 4) return std::to_string(v->data[0]);
   return "(" + std::to_string(v->data.size()) + " bytes of type " + std::to_string(v->type) + ")";
+}
+
+std::string shownRecord(const std::string& text) {
+  if (text.empty()) return "(none)";
+  if (const std::optional<std::string> library = ActiveLibraryRecord::decode(text))
+    return "\"" + *library + "\"";
+  return "(" + std::to_string(text.size()) + " bytes that name no library)";
 }
 
 const HiveFormat::Value* valueIn(const Snapshot& s, const std::string& name) {
@@ -232,6 +248,10 @@ std::string broken(const Snapshot& before, const Snapshot& after, const Snapshot
     return std::string("the folders are as ") + (side == &before ? "before" : "after") +
            " the operation, but \"Library Name\" is " + shownValue(name) + ", not " +
            shownValue(wanted);
+  if (got.record != side->record)
+    return std::string("the folders are as ") + (side == &before ? "before" : "after") +
+           " the operation, but the record of the active library reads " + shownRecord(got.record) +
+           ", not " + shownRecord(side->record);
   std::set<std::string> names;
   for (const auto& [n, v] : before.settings) names.insert(n);
   for (const auto& [n, v] : after.settings) names.insert(n);
@@ -443,15 +463,24 @@ Finding explore(const Operation& operation, RegistryKind kind, const Limits& lim
     runner(run, operation);
   } else {
     Program program(run.files, run.registry);
-    run.timeline.clear();  // starting is not the operation
-    start = run.live;      // whatever starting changed is where the operation begins
-    operation.act(program);
+    if (!operation.atStart) {
+      run.timeline.clear();  // starting is not the operation
+      start = run.live;      // whatever starting changed is where the operation begins
+    }
+    if (operation.act) operation.act(program);
   }
   const std::vector<Step> steps = run.timeline.steps();
   finding.steps = steps.size();
   // What the program promises: the world before, or the world after, as it starts on them.
   const Snapshot before = restart(start, kind, volatileKeys).snapshot;
   const Snapshot after = restart(run.live, kind, volatileKeys).snapshot;
+  // Every cut is held to the world after; that world itself must name the right library.
+  if (!operation.recordAfter.empty() &&
+      after.record != ActiveLibraryRecord::encode(operation.recordAfter)) {
+    ++finding.broken;
+    finding.smallest = "the operation, uncut, leaves the record of the active library reading " +
+                       shownRecord(after.record) + ", not \"" + operation.recordAfter + "\"";
+  }
 
   Search search{before, after, volatileKeys, kind, limits, finding, {}, std::mt19937(limits.seed)};
   if (!operation.cutRecoveryToo) {

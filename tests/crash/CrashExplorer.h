@@ -67,6 +67,13 @@ struct Operation {
   std::function<void(Program&)> act;
   // Whether to cut the power again while the program puts a cut run in order at its start.
   bool cutRecoveryToo = false;
+  // The library the user's record of the active library names once the operation is done (the
+  // library whose files the iTunes folder then holds); empty where the operation leaves the
+  // record alone.
+  std::string recordAfter = {};
+  // The operation is the program's start itself (the first start's seeding): what starting
+  // writes is explored, and act may do nothing.
+  bool atStart = false;
 };
 
 struct Limits {

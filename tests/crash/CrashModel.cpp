@@ -237,7 +237,7 @@ fs::Result ModelFileSystem::replaceWhole(const std::string& path, const std::str
   temporary.node = make(temporary, false, "make " + folderOf(path) + "\\" + temporary.name);
   write(temporary.node, data, "write " + folderOf(path) + "\\" + temporary.name);
   flushFile(temporary.node, "flush " + folderOf(path) + "\\" + temporary.name);
-  move(temporary, at, "rename " + temporary.name + " -> " + path);
+  move(temporary, at, "rename " + folderOf(path) + "\\" + temporary.name + " -> " + path);
   flush(at.folder, "flush folder " + folderOf(path));
   return fs::Result::success();
 }

@@ -2,6 +2,7 @@
 // world and then does what a user does in the window.
 #include <cstring>
 
+#include "ActiveLibraryRecord.h"
 #include "CrashExplorer.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
@@ -52,7 +53,13 @@ struct Scene {
   bool saveBack = true;
   bool copyContent = false;
   int earlierSets = 0;          // kept sets of earlier switches
-  bool furtherFile = false;     // a further file in Lib B, ticked by the user
+  bool furtherFile = false;     // a further file in the target, ticked by the user
+  std::string libraryName = "Lib A";  // "Library Name", which every user shares
+  std::string record;           // the library the user's record names; empty: no record yet
+  bool firstStart = false;      // as installed: "First Use" 0, Lib A's folder empty, no Lib B
+  // The library made active; "Lib E" holds none of the database files, so the iTunes folder's
+  // leave it for the switch's set.
+  std::string target = "Lib B";
 };
 
 void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry) {
@@ -62,10 +69,18 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
   const std::string b = Locations::libraryFolder(music, "Lib B");
   for (const std::string& name : kDatabase) {
     put(files, iTunes, name, name + ", as iTunes left it");
+    if (scene.firstStart) continue;
     put(files, a, name, name + " of Lib A, as last saved");
     put(files, b, name, name + " of Lib B");
   }
-  if (scene.furtherFile) put(files, b, "Artwork.jpg", "Lib B's artwork");
+  if (scene.firstStart) makeFolders(files, a);
+  if (!scene.record.empty())
+    put(files, Locations::librariesRoot(music), ActiveLibraryRecord::kFileName,
+        ActiveLibraryRecord::encode(scene.record));
+  if (scene.target == "Lib E") makeFolders(files, Locations::libraryFolder(music, "Lib E"));
+  if (scene.furtherFile)
+    put(files, Locations::libraryFolder(music, scene.target), "Artwork.jpg",
+        scene.target + "'s artwork");
   for (int i = 0; i < scene.earlierSets; ++i) {
     const std::string set = Locations::inFolder(Locations::replacedFolder(music),
                                                 "2026-12-0" + std::to_string(i + 1) + " 10.00.00");
@@ -73,8 +88,8 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
   }
   setString(registry, kVolatile, "HOMEDRIVE", kHomeDrive);
   setString(registry, kVolatile, "HOMEPATH", kHomePath);
-  setString(registry, kSettingsKey, "Library Name", "Lib A");
-  setNumber(registry, kSettingsKey, "First Use", 1);
+  setString(registry, kSettingsKey, "Library Name", scene.libraryName);
+  setNumber(registry, kSettingsKey, "First Use", scene.firstStart ? 0 : 1);
   setNumber(registry, kSettingsKey, "Overwrite Library", scene.saveBack ? 1 : 0);
   setNumber(registry, kSettingsKey, "Copy Content", scene.copyContent ? 1 : 0);
 }
@@ -85,18 +100,38 @@ int slotOf(TForm1& main, const std::string& library) {
   return -1;
 }
 
+// Every switch leaves the user's record naming the library it made active, whose files the
+// iTunes folder then holds.
 Operation switchTo(const std::string& name, Scene scene) {
-  return {name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
-            lay(scene, files, registry);
-          },
-          [scene](Program& program) {
-            TForm1& main = program.main();
-            main.LibGroup->userSelect(slotOf(main, "Lib B"));
-            if (scene.furtherFile)
-              for (int i = 0; i < main.CheckListBox1->Count(); ++i)
-                if (main.CheckListBox1->Item(i) == "Artwork.jpg") main.CheckListBox1->userToggle(i);
-            main.Button2->userClick();
-          }};
+  Operation op{name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+                 lay(scene, files, registry);
+               },
+               [scene](Program& program) {
+                 TForm1& main = program.main();
+                 program.reporter.answer = true;  // "Lib E" is asked about first
+                 main.LibGroup->userSelect(slotOf(main, scene.target));
+                 if (scene.furtherFile)
+                   for (int i = 0; i < main.CheckListBox1->Count(); ++i)
+                     if (main.CheckListBox1->Item(i) == "Artwork.jpg")
+                       main.CheckListBox1->userToggle(i);
+                 main.Button2->userClick();
+               }};
+  op.recordAfter = scene.target;
+  return op;
+}
+
+// The first start copies the iTunes folder into Lib A and has the record name it.
+Operation firstStart() {
+  Scene scene;
+  scene.firstStart = true;
+  Operation op{"the first start, seeding the first library",
+               [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+                 lay(scene, files, registry);
+               },
+               {}};
+  op.atStart = true;
+  op.recordAfter = "Lib A";
+  return op;
 }
 
 Operation addLibrary(const std::string& name, bool copyContent) {
@@ -134,12 +169,32 @@ std::vector<Operation> all() {
   Scene oldest;
   oldest.earlierSets = 3;
   out.push_back(switchTo("switch with save-back, dropping the oldest kept set", oldest));
+  // Another user's switch changed the shared "Library Name" since this user's last one.
+  Scene shared;
+  shared.record = "Lib A";
+  shared.libraryName = "Lib B";
+  out.push_back(switchTo("switch with save-back, the record naming Lib A while another user's "
+                         "switch left Library Name at Lib B",
+                         shared));
+  Scene empty;
+  empty.target = "Lib E";
+  empty.furtherFile = true;
+  out.push_back(switchTo("switch to an empty library with save-back, a further file ticked", empty));
+  Scene emptyWithout;
+  emptyWithout.target = "Lib E";
+  emptyWithout.saveBack = false;
+  out.push_back(switchTo("switch to an empty library without save-back", emptyWithout));
+  Operation emptyAgain =
+      switchTo("switch to an empty library, recovery at start-up cut again", emptyWithout);
+  emptyAgain.cutRecoveryToo = true;
+  out.push_back(emptyAgain);
   Operation again = switchTo("recovery at start-up, cut again", plain);
   again.cutRecoveryToo = true;
   out.push_back(again);
   out.push_back(addLibrary("add a library, copying the iTunes folder's files", true));
   out.push_back(addLibrary("add an empty library", false));
   out.push_back(writeOptions());
+  out.push_back(firstStart());
   return out;
 }
 

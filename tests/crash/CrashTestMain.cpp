@@ -2,10 +2,11 @@
 // model, and prints one line per operation and model. Exits 1 when any state breaks a promise,
 // naming the smallest such state.
 //
-//   molvane_crashtest [--sample] [--only TEXT]
+//   molvane_crashtest [--sample] [--recoveries N] [--only TEXT]
 //
 // --sample tries a bounded sample (fewer states at each instant, fewer recoveries cut again),
-// for the test suite; --only runs the operations whose name holds TEXT.
+// for the test suite; --recoveries cuts at most N recoveries again, spread evenly over the
+// first cuts (all of them by default); --only runs the operations whose name holds TEXT.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,10 +20,12 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--sample") == 0) {
       limits.perInstant = 48;
       limits.recoveriesCut = 24;
+    } else if (std::strcmp(argv[i], "--recoveries") == 0 && i + 1 < argc) {
+      limits.recoveriesCut = std::stoul(argv[++i]);
     } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
       only = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--sample] [--only TEXT]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--sample] [--recoveries N] [--only TEXT]\n", argv[0]);
       return 2;
     }
   }

@@ -143,6 +143,12 @@ copy_db() {
   for f in "${DB_FILES[@]}"; do cp "$1/$f" "$2/$f"; done
 }
 
+# record_names NAME LIBRARY: in the snapshot, the user's record of the active library names
+# LIBRARY, as a switch or the first start's seeding leaves it.
+record_names() {
+  printf 'Molvane active library 1\nlibrary %s\nend\n' "$2" >"$S/$1/Molvane/.active-library"
+}
+
 # snapshot NAME: a copy of the whole music folder, to compare with afterwards.
 snapshot() {
   rm -rf "$S/$1"

@@ -50,6 +50,7 @@ void MolvaneHome::start(ControlBackend& drawnBy) {
                toProgramPath(temp.path() / "molvane"), processes, progress});
   if (!systemMusic.empty()) services_->systemMusicFolder = toProgramPath(systemMusic);
   services_->iTunesPreferences = iTunesPreferences;
+  services_->appPackageFolders = appPackageFolders;
   app_ = std::make_unique<TApplication>(drawnBy, reporter);
   app_->Title = "Molvane";
   form1_ = &app_->CreateForm<TForm1>(*services_);

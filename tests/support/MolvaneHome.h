@@ -53,6 +53,8 @@ public:
   std::filesystem::path systemMusic;
   // Where iTunes keeps its preferences, as the entry hands it over; none by default.
   std::vector<ITunesPreferenceFile> iTunesPreferences;
+  // The user's package data folders, as the entry hands them over; none by default.
+  std::vector<std::string> appPackageFolders;
 
   // The settings as found at start: "Library Name", "First Use" (1: no seeding), the options.
   void settings(const std::string& libraryName, bool overwriteLibrary, bool copyContent);

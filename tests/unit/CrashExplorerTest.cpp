@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "ActiveLibraryRecord.h"
 #include "CaseNames.h"
 #include "CrashExplorer.h"
+#include "LibraryFiles.h"
 #include "LibrarySwitch.h"
 #include "Locations.h"
 #include "MakeLibActive.h"
@@ -67,7 +69,7 @@ void journalGoesFirst(crash::Run& run, const crash::Operation&) {
   request.when = {2026, 12, 12, 15, 4, 5};
   LibrarySwitch(run.files, [](const std::string&) {}).run(request);
   TRegistry reg(run.registry);
-  storeLibraryName(reg, "Lib B");
+  storeActiveLibrary(reg, run.files, crash::kMusicFolder, "Lib B");
 }
 
 const std::string kJournalRemoved =
@@ -104,6 +106,41 @@ TEST_P(CaughtWrongProgram, IsCaughtWithTheSmallestStateThatShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Explorer, CaughtWrongProgram, ::testing::ValuesIn(kWrongPrograms),
                          WhatName());
+
+// A switch that writes the user's record of the active library only once its journal is gone:
+// a cut in between leaves the new library's files in the iTunes folder while the record, which
+// start-up believes, still names the old library.
+void recordAfterTheJournal(crash::Run& run, const crash::Operation&) {
+  SwitchRequest request;
+  request.musicFolder = crash::kMusicFolder;
+  request.previousLibrary = "Lib A";
+  request.selectedLibrary = "Lib B";
+  request.ticked = {LibraryFiles.begin(), LibraryFiles.end()};
+  request.saveBack = true;
+  request.when = {2026, 12, 12, 15, 4, 5};
+  TRegistry reg(run.registry);
+  LibrarySwitch(run.files, [&reg](const std::string& name) { storeLibraryName(reg, name); })
+      .run(request);
+  ActiveLibraryRecord(run.files, crash::kMusicFolder).write("Lib B");
+}
+
+TEST(CrashExplorer, CatchesARecordOfTheActiveLibraryWrittenOutsideTheSwitch) {
+  const crash::Operation* shared = nullptr;
+  for (const crash::Operation& op : crash::operations())
+    if (op.name.find("the record naming Lib A") != std::string::npos) shared = &op;
+  ASSERT_NE(shared, nullptr);
+  for (const RegistryKind kind : {RegistryKind::Windows, RegistryKind::Linux}) {
+    SCOPED_TRACE(modelName(kind));
+    const crash::Finding f = crash::explore(*shared, kind, small(), recordAfterTheJournal);
+    EXPECT_GT(f.broken, 0u);
+    EXPECT_NE(f.smallest.find("but the record of the active library reads \"Lib A\", not "
+                              "\"Lib B\""),
+              std::string::npos)
+        << f.smallest;
+    const crash::Finding right = crash::explore(*shared, kind, small());
+    EXPECT_EQ(right.broken, 0u) << right.smallest;
+  }
+}
 
 // Linux writes each value durably (the hive is replaced whole and its folder flushed), so the
 // same program that breaks on Windows' lazy registry keeps its promises there.

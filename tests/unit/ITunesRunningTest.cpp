@@ -184,15 +184,28 @@ TEST_P(EveryOperation, IsRefusedWithNothingChangedOnlyWhileITunesRuns) {
   }
 }
 
-// The guards come first: a switch with nothing to do neither asks nor says anything.
-TEST_F(ITunesRunningTest, ASwitchWithNothingToDoSaysNothing) {
+// A library that holds no iTunes library yet is a switch like any other: refused while iTunes
+// runs, before its question is asked. A library whose folder has gone has nothing to switch to:
+// that click neither asks nor says anything.
+TEST_F(ITunesRunningTest, AnEmptyLibraryIsRefusedBeforeItsQuestionAndAGoneOneSaysNothing) {
   probe.running = true;
   arrange(false);
+  h.reporter.answer = true;
   h.start();
   select("Empty");
+  const std::vector<std::string> folders = folderContents(h.music);
   const int writes = h.registry.writes;
   main().Button2->userClick();
-  EXPECT_TRUE(h.reporter.messages.empty());
+  EXPECT_EQ(h.reporter.messages, std::vector<std::string>{kMessage});
+  EXPECT_TRUE(h.reporter.questions.empty());
+  EXPECT_EQ(folderContents(h.music), folders);
+  EXPECT_EQ(h.registry.writes, writes);
+
+  std::filesystem::remove(h.librariesRoot / "Empty");
+  probe.asked.clear();
+  main().Button2->userClick();
+  EXPECT_EQ(h.reporter.messages.size(), 1u);
+  EXPECT_TRUE(h.reporter.questions.empty());
   EXPECT_TRUE(probe.asked.empty());
   EXPECT_EQ(h.registry.writes, writes);
 }

@@ -118,6 +118,8 @@ struct Scene {
     file(b / "Unticked.txt");
     stdfs::create_directories(c);
     for (const std::string& n : kDatabase) file(c / n);
+    // Lib E holds none of the database files: iTunes has not worked with it yet.
+    file(root / "Lib E" / "Liner notes.pdf");
   }
 
   // Three sets that earlier switches kept, and a file of the user's own beside them.
@@ -144,6 +146,12 @@ struct Scene {
     r.previousLibrary = prev;
     r.selectedLibrary = sel;
     r.ticked = {kDatabase[0], kDatabase[1], kDatabase[2], "Cover.jpg", "Extra.mp3", "Folder.d"};
+    // The empty library's list shows its one file, ticked; the database files go with it.
+    if (sel == "Lib E") {
+      r.ticked = kDatabase;
+      r.ticked.push_back("Liner notes.pdf");
+      r.startEmpty = true;
+    }
     r.saveBack = saveBack;
     r.when = kWhen;
     return r;
@@ -191,7 +199,9 @@ std::vector<std::string> setsIn(const Snapshot& s) {
 
 // The result the switch must give: the two passes, every file they replace kept byte for byte
 // in the switch's set (the iTunes folder's under "iTunes", the save-back's under the library's
-// name), and of the earlier sets the newest two.
+// name), and of the earlier sets the newest two. A library that starts empty takes the iTunes
+// folder's database files out of it into the set, unless the save-back has just given them to
+// the library that is active again.
 Snapshot switched(const Snapshot& before, const SwitchRequest& r) {
   const std::string i = "iTunes/";
   const std::string p = "Molvane/" + r.previousLibrary + "/";
@@ -206,7 +216,15 @@ Snapshot switched(const Snapshot& before, const SwitchRequest& r) {
     if (before.count(sel + n) && before.count(i + n) && !(r.saveBack && sameLibrary))
       kept[set + "iTunes/" + n] = before.at(i + n);
   }
+  std::vector<std::string> setAside;
+  if (r.startEmpty)
+    for (const std::string& n : kDatabase)
+      if (!before.count(sel + n) && before.count(i + n) && !(r.saveBack && sameLibrary)) {
+        kept[set + "iTunes/" + n] = before.at(i + n);
+        setAside.push_back(i + n);
+      }
   Snapshot s = twoPasses(before, r);
+  for (const std::string& gone : setAside) s.erase(gone);
   if (kept.empty()) return s;
   const std::vector<std::string> earlier = setsIn(s);
   for (std::size_t k = 2; k < earlier.size(); ++k)
@@ -256,6 +274,19 @@ const Scenario kScenarios[] = {
     {"the active library, saving back", true, "Lib B", "Lib B"},
     {"the active library", false, "Lib B", "Lib B"},
 };
+// Lib E holds no iTunes library yet. Made active again, the iTunes folder holds what iTunes has
+// made since.
+const Scenario kEmptyScenarios[] = {
+    {"an empty library, saving back", true, "Lib A", "Lib E"},
+    {"an empty library", false, "Lib A", "Lib E"},
+    {"the active empty library, saving back", true, "Lib E", "Lib E"},
+    {"the active empty library", false, "Lib E", "Lib E"},
+};
+std::vector<Scenario> allScenarios() {
+  std::vector<Scenario> all(std::begin(kScenarios), std::end(kScenarios));
+  all.insert(all.end(), std::begin(kEmptyScenarios), std::end(kEmptyScenarios));
+  return all;
+}
 
 class LibrarySwitchTest : public ::testing::Test {
 protected:
@@ -355,6 +386,118 @@ TEST_F(LibrarySwitchTest, EveryScenarioGivesTheResultOfTheTwoPassesAndKeepsWhatI
   }
 }
 
+// A library that holds no iTunes library yet: the iTunes folder's database files leave it, each
+// moved whole into the switch's set; its other files stay; the library's further file comes in.
+TEST_F(LibrarySwitchTest, AnEmptyLibraryTakesTheDatabaseFilesOutIntoTheSet) {
+  for (const Scenario& sc : kEmptyScenarios) {
+    SCOPED_TRACE(sc.what);
+    Attempt t(next());
+    Scene& s = t.scene;
+    s.earlierSets();
+    s.file(s.iTunes / kDatabase[1], binary(3u << 20, 1));
+    const SwitchRequest request = s.request(sc.saveBack, sc.prev, sc.sel);
+    const Snapshot before = snapshot(s.music);
+
+    StepFaultFileSystem steps(disk);
+    EXPECT_EQ(LibrarySwitch(steps, s.store()).run(request), LibrarySwitch::Outcome::Done);
+    const Snapshot after = snapshot(s.music);
+    const Snapshot expected = switched(before, request);
+    EXPECT_TRUE(after == expected) << differences(after, expected);
+    EXPECT_EQ(s.storedName, "Lib E");
+
+    const stdfs::path set = s.root / ".replaced" / "2026-12-12 15.04.05";
+    const bool keptByTheLibrary = sc.saveBack && std::string(sc.prev) == "Lib E";
+    for (const std::string& n : kDatabase) {
+      SCOPED_TRACE(n);
+      if (keptByTheLibrary) {
+        // The save-back gives the library iTunes' files, and iTunes keeps them.
+        EXPECT_TRUE(stdfs::exists(s.iTunes / n));
+        EXPECT_EQ(readText(s.root / "Lib E" / n), readText(s.iTunes / n));
+        EXPECT_FALSE(stdfs::exists(set / "iTunes" / n));
+      } else {
+        EXPECT_FALSE(stdfs::exists(s.iTunes / n));
+        EXPECT_FALSE(stdfs::exists(s.root / "Lib E" / n));
+        EXPECT_TRUE(readText(set / "iTunes" / n) ==
+                    (n == kDatabase[1] ? binary(3u << 20, 1) : "iTunes/" + n));
+      }
+      if (sc.saveBack && std::string(sc.prev) == "Lib A") {
+        EXPECT_TRUE(readText(s.root / "Lib A" / n) == readText(set / "iTunes" / n));
+        EXPECT_EQ(readText(set / "Lib A" / n), "Molvane/Lib A/" + n);
+      }
+    }
+    EXPECT_EQ(readText(s.iTunes / "Cover.jpg"), "iTunes/Cover.jpg");
+    EXPECT_EQ(readText(s.iTunes / "Only iTunes.txt"), "iTunes/Only iTunes.txt");
+    EXPECT_EQ(readText(s.iTunes / "Liner notes.pdf"), "Molvane/Lib E/Liner notes.pdf");
+    // Nothing is copied to set a file aside: the only copies are the passes' own.
+    std::size_t copies = 0;
+    for (const std::string& step : steps.log()) copies += startsWith(step, "copyToNew ");
+    EXPECT_EQ(copies, (sc.saveBack ? 4u : 0u) + 1u);
+  }
+}
+
+// A later switch away from the empty library saves what iTunes made into it; before iTunes has
+// run there is nothing to save, and the library stays empty.
+TEST_F(LibrarySwitchTest, SwitchingAwayFromAnEmptyLibrarySavesWhatITunesMade) {
+  for (const bool iTunesRan : {true, false}) {
+    SCOPED_TRACE(iTunesRan ? "iTunes made a library" : "iTunes has not run");
+    Attempt t(next());
+    Scene& s = t.scene;
+    ASSERT_EQ(LibrarySwitch(disk, s.store()).run(s.request(true, "Lib A", "Lib E")),
+              LibrarySwitch::Outcome::Done);
+    if (iTunesRan)
+      for (const std::string& n : kDatabase) s.file(s.iTunes / n, "new " + n);
+    SwitchRequest away = s.request(true, "Lib E", "Lib C");
+    away.ticked = kDatabase;
+    away.when.minute = 30;
+    ASSERT_EQ(LibrarySwitch(disk, s.store()).run(away), LibrarySwitch::Outcome::Done);
+    EXPECT_EQ(s.storedName, "Lib C");
+    for (const std::string& n : kDatabase) {
+      EXPECT_EQ(readText(s.iTunes / n), "Molvane/Lib C/" + n);
+      if (iTunesRan) {
+        EXPECT_EQ(readText(s.root / "Lib E" / n), "new " + n);
+      } else {
+        EXPECT_FALSE(stdfs::exists(s.root / "Lib E" / n));
+      }
+    }
+    // What the first switch set aside stays in its set.
+    for (const std::string& n : kDatabase)
+      EXPECT_EQ(readText(s.root / ".replaced" / "2026-12-12 15.04.05" / "iTunes" / n),
+                "iTunes/" + n);
+  }
+}
+
+// A file that cannot go into the set is never deleted: the switch is refused whole.
+TEST_F(LibrarySwitchTest, AnEmptyLibraryIsRefusedWhenTheSetCannotTakeTheFiles) {
+  Attempt t(next());
+  t.scene.file(t.scene.root / ".replaced", "a file where the sets go");
+  const SwitchRequest request = t.scene.request(true, "Lib A", "Lib E");
+  const Snapshot before = snapshot(t.scene.music);
+  std::string message;
+  try {
+    LibrarySwitch(disk, t.scene.store()).run(request);
+  } catch (const SwitchFailure& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "Could not move \"" + kDatabase[0] + "\" out of \"" +
+                         toShownPath(t.scene.iTunes) + "\": a file \"" +
+                         toShownPath(t.scene.root / ".replaced") +
+                         "\" is in the way. Nothing was changed");
+  EXPECT_TRUE(snapshot(t.scene.music) == before) << differences(snapshot(t.scene.music), before);
+  EXPECT_EQ(t.scene.storedName, "Lib A");
+
+  // On another volume a rename cannot reach the set, and no copy is made in its place.
+  Attempt v(next());
+  const stdfs::path sets = v.scene.root / ".replaced";
+  stdfs::create_directories(sets);
+  SmallFileSystem volume(sets, std::size_t{1} << 20);
+  if (!volume.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  const Snapshot beforeV = snapshot(v.scene.music);
+  EXPECT_THROW(LibrarySwitch(disk, v.scene.store()).run(v.scene.request(false, "Lib A", "Lib E")),
+               SwitchFailure);
+  EXPECT_TRUE(snapshot(v.scene.music) == beforeV) << differences(snapshot(v.scene.music), beforeV);
+  EXPECT_EQ(v.scene.storedName, "Lib A");
+}
+
 TEST_F(LibrarySwitchTest, ActivatingTheActiveLibraryWithSaveBackCopiesNothingIntoITunes) {
   Attempt t(next());
   LibrarySwitch librarySwitch(disk, t.scene.store());
@@ -403,7 +546,7 @@ TEST_F(LibrarySwitchTest, FailureMessageNamesFileFolderAndReason) {
 // "Library Name" is stored leaves everything as it was; one after it (tidying up) leaves the
 // switch made, and what it left behind goes at the next start.
 TEST_F(LibrarySwitchTest, FailureAtAnyStepChangesNothing) {
-  for (const Scenario& sc : kScenarios) {
+  for (const Scenario& sc : allScenarios()) {
     for (auto fault : {StepFaultFileSystem::Fault::Before, StepFaultFileSystem::Fault::After}) {
       int refused = 0;
       for (std::uint64_t k = 1;; ++k) {
@@ -449,47 +592,49 @@ TEST_F(LibrarySwitchTest, FailureAtAnyStepChangesNothing) {
 // complete and the oldest gone; with earlier sets and without (the first switch makes their
 // folder).
 TEST_F(LibrarySwitchTest, CrashAtAnyStepThenRecoveryGivesBeforeOrAfter) {
-  for (const Scenario& sc : kScenarios) for (const bool earlier : {false, true}) {
-    int befores = 0, afters = 0;
-    for (std::uint64_t k = 1;; ++k) {
-      SCOPED_TRACE(std::string(sc.what) + (earlier ? ", earlier sets" : "") + ", crash at step " +
-                   std::to_string(k));
-      ASSERT_LT(k, 400u);
-      Attempt t(next());
-      if (earlier) t.scene.earlierSets();
-      const SwitchRequest request = t.scene.request(sc.saveBack, sc.prev, sc.sel);
-      const Snapshot before = snapshot(t.scene.music);
-      StepFaultFileSystem crashing(disk);
-      crashing.crashAt(k);
-      try {
-        LibrarySwitch(crashing, t.scene.store()).run(request);
-      } catch (const SimulatedCrash&) {
-      }
-      if (!crashing.crashed()) break;
-      const std::string nameAtCrash = t.scene.storedName;
+  for (const Scenario& sc : allScenarios())
+    for (const bool earlier : {false, true}) {
+      int befores = 0, afters = 0;
+      for (std::uint64_t k = 1;; ++k) {
+        SCOPED_TRACE(std::string(sc.what) + (earlier ? ", earlier sets" : "") + ", crash at step " +
+                     std::to_string(k));
+        ASSERT_LT(k, 400u);
+        Attempt t(next());
+        if (earlier) t.scene.earlierSets();
+        const SwitchRequest request = t.scene.request(sc.saveBack, sc.prev, sc.sel);
+        const Snapshot before = snapshot(t.scene.music);
+        StepFaultFileSystem crashing(disk);
+        crashing.crashAt(k);
+        try {
+          LibrarySwitch(crashing, t.scene.store()).run(request);
+        } catch (const SimulatedCrash&) {
+        }
+        if (!crashing.crashed()) break;
+        const std::string nameAtCrash = t.scene.storedName;
 
-      LibrarySwitch(disk, t.scene.store()).recover(request.musicFolder);
-      const Snapshot after = snapshot(t.scene.music);
-      const Snapshot made = switched(before, request);
-      if (after == before && t.scene.storedName == "Lib A") {
-        ++befores;
-      } else if (after == made && t.scene.storedName == sc.sel) {
-        ++afters;
-      } else {
-        ADD_FAILURE() << "name \"" << t.scene.storedName << "\" (at the crash \"" << nameAtCrash
-                      << "\"); against before:" << differences(after, before)
-                      << "\nagainst after:" << differences(after, made);
+        LibrarySwitch(disk, t.scene.store()).recover(request.musicFolder);
+        const Snapshot after = snapshot(t.scene.music);
+        const Snapshot made = switched(before, request);
+        if (after == before && t.scene.storedName == "Lib A") {
+          ++befores;
+        } else if (after == made && t.scene.storedName == sc.sel) {
+          ++afters;
+        } else {
+          ADD_FAILURE() << "name \"" << t.scene.storedName << "\" (at the crash \"" << nameAtCrash
+                        << "\"); against before:" << differences(after, before)
+                        << "\nagainst after:" << differences(after, made);
+        }
       }
+      EXPECT_GT(befores, 0) << sc.what;
+      EXPECT_GT(afters, 0) << sc.what;
     }
-    EXPECT_GT(befores, 0) << sc.what;
-    EXPECT_GT(afters, 0) << sc.what;
-  }
 }
 
 // A failure, then a crash while the switch is being undone: recovery still ends in one of the
 // two states.
 TEST_F(LibrarySwitchTest, CrashWhileUndoingAFailureThenRecovery) {
-  for (const Scenario& sc : {kScenarios[0], kScenarios[2]}) {
+  for (const Scenario& sc :
+       {kScenarios[0], kScenarios[2], kEmptyScenarios[0], kEmptyScenarios[1]}) {
     for (std::uint64_t failure = 1;; ++failure) {
       ASSERT_LT(failure, 200u);
       bool failedAtAll = false;
@@ -523,7 +668,7 @@ TEST_F(LibrarySwitchTest, CrashWhileUndoingAFailureThenRecovery) {
 }
 
 TEST_F(LibrarySwitchTest, RegistryFailureChangesNothingAndShowsTheRegistrysMessage) {
-  for (const Scenario& sc : kScenarios) {
+  for (const Scenario& sc : allScenarios()) {
     SCOPED_TRACE(sc.what);
     Attempt t(next());
     const Snapshot before = snapshot(t.scene.music);
@@ -687,6 +832,16 @@ TEST_F(LibrarySwitchTest, AJournalThatCannotBeUnderstoodIsLeftAlone) {
       "Molvane switch journal 1\nmode finish\nlibrary Lib B\nkeep 2026-12-12 15:04:05\nend\n",
       "Molvane switch journal 1\nmode finish\nlibrary Lib B\nkeep 2026-12-12 15.04.05 (1)\nend\n",
       "Molvane switch journal 1\nmode finish\nlibrary Lib B\nkeep \nend\n",
+      // A file set aside goes into the set: without one the record cannot say where it went.
+      "Molvane switch journal 1\nmode finish\nlibrary Lib B\naside a\tiTunes Library.itl\nend\n",
+      "Molvane switch journal 1\nmode finish\nlibrary Lib B\nkeep 2026-12-12 15.04.05\n"
+      "aside a\tiTunes Library.itl\t1\nend\n",
+      "Molvane switch journal 1\nmode finish\nlibrary Lib B\nkeep 2026-12-12 15.04.05\n"
+      "aside a\nend\n",
+      "Molvane switch journal 1\nmode finish\nlibrary Lib B\nkeep 2026-12-12 15.04.05\n"
+      "aside a\t\nend\n",
+      "Molvane switch journal 1\nmode finish\nlibrary Lib B\nkeep 2026-12-12 15.04.05\n"
+      "aside a\tiTunes%zz.itl\nend\n",
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
@@ -796,6 +951,85 @@ TEST_P(StrayJournalTest, IsRefusedWholeTouchingNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Records, StrayJournalTest, ::testing::ValuesIn(kStrayJournals),
                          [](const auto& test) { return std::string(test.param.title); });
+
+// A file set aside is one of iTunes' database files in the iTunes folder, nothing else: followed,
+// each of these would move a file of the user's into the set.
+TEST_F(LibrarySwitchTest, AFileSetAsideElsewhereIsRefusedWhole) {
+  struct Case {
+    const char* what;
+    std::string folder, name, found;
+  } cases[] = {
+      {"a library folder", "<music>\\Molvane\\Lib A", kDatabase[0], "<music>\\Molvane\\Lib A"},
+      {"outside the music folder", "<outside>", kDatabase[0], "<outside>"},
+      {"below the iTunes folder", "<music>\\iTunes\\deeper", kDatabase[0],
+       "<music>\\iTunes\\deeper"},
+      {"a file of the user's", "<music>\\iTunes", "Cover.jpg", "Cover.jpg"},
+      {"a name that climbs out", "<music>\\iTunes", "..\\..\\" + kDatabase[0],
+       "..\\..\\" + kDatabase[0]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Attempt t(next());
+    const stdfs::path outside = t.folder / "Outside";
+    const std::string music = toProgramPath(t.scene.music);
+    for (const stdfs::path& folder : {outside, t.scene.iTunes / "deeper"})
+      t.scene.file(folder / kDatabase[0], "victim");
+    const std::string journal = LibrarySwitch::journalPath(music);
+    ASSERT_TRUE(disk.writeFile(
+        journal, placed("Molvane switch journal 1\nmode finish\nlibrary Lib E\n"
+                        "keep 2026-12-12 15.04.05\naside <music>\\iTunes\t" +
+                            kDatabase[1] + "\naside " + c.folder + "\t" + c.name + "\nend\n",
+                        music, toProgramPath(outside))));
+    const Snapshot before = snapshot(t.folder);
+    std::string message;
+    try {
+      LibrarySwitch(disk, t.scene.store()).recover(music);
+    } catch (const SwitchFailure& e) {
+      message = e.what();
+    }
+    EXPECT_TRUE(snapshot(t.folder) == before) << differences(snapshot(t.folder), before);
+    EXPECT_EQ(t.scene.storedName, "Lib A");
+    EXPECT_NE(message.find("line 6 of \"" + shownForm(journal) + "\""), std::string::npos)
+        << message;
+    const std::string placedFound = placed(c.found, music, toProgramPath(outside));
+    EXPECT_NE(
+        message.find('"' + (c.found.front() == '<' ? shownForm(placedFound) : placedFound) + '"'),
+        std::string::npos)
+        << message;
+  }
+}
+
+// A record written in the middle of a switch to an empty library is followed at the next start:
+// the files it names move into its set, and "Library Name" names the library.
+TEST_F(LibrarySwitchTest, ARecordThatSetsFilesAsideIsFinished) {
+  Attempt t(next());
+  const std::string music = toProgramPath(t.scene.music);
+  ASSERT_TRUE(disk.writeFile(LibrarySwitch::journalPath(music),
+                             "Molvane switch journal 1\nmode finish\nlibrary Lib E\n"
+                             "keep 2026-12-12 15.04.05\naside " +
+                                 music + "\\iTunes\t" + kDatabase[0] + "\naside " + music +
+                                 "\\iTunes\t" + kDatabase[3] + "\nend\n"));
+  LibrarySwitch(disk, t.scene.store()).recover(music);
+  EXPECT_EQ(t.scene.storedName, "Lib E");
+  const stdfs::path set = t.scene.root / ".replaced" / "2026-12-12 15.04.05" / "iTunes";
+  EXPECT_EQ(folderContents(set),
+            (std::vector<std::string>{kDatabase[3] + "=iTunes/" + kDatabase[3],
+                                      kDatabase[0] + "=iTunes/" + kDatabase[0]}));
+  EXPECT_FALSE(stdfs::exists(t.scene.iTunes / kDatabase[0]));
+  EXPECT_EQ(readText(t.scene.iTunes / kDatabase[1]), "iTunes/" + kDatabase[1]);
+  EXPECT_FALSE(disk.exists(LibrarySwitch::journalPath(music)));
+
+  // Once the set holds them, iTunes' new files of those names are its own: a record that stayed
+  // behind moves nothing more.
+  t.scene.file(t.scene.iTunes / kDatabase[0], "made by iTunes since");
+  ASSERT_TRUE(disk.writeFile(LibrarySwitch::journalPath(music),
+                             "Molvane switch journal 1\nmode finish\nlibrary Lib E\n"
+                             "keep 2026-12-12 15.04.05\naside " +
+                                 music + "\\iTunes\t" + kDatabase[0] + "\nend\n"));
+  LibrarySwitch(disk, t.scene.store()).recover(music);
+  EXPECT_EQ(readText(t.scene.iTunes / kDatabase[0]), "made by iTunes since");
+  EXPECT_EQ(readText(set / kDatabase[0]), "iTunes/" + kDatabase[0]);
+}
 
 // The records above differ from a sound one only where the message says: the same record within
 // the folders is followed.

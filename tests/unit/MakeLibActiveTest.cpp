@@ -193,13 +193,12 @@ TEST_F(MakeLibActiveTest, TheLibraryScanListsExactlyTheLibrariesBesideTheSets) {
   }
 }
 
-// The guards: no selection, and a selected library whose folder lists nothing. Nothing
-// happens, not even the settings write.
+// The guards: no selection, and a selected library whose folder has gone since the scan.
+// Nothing happens, not even the settings write, and nothing is asked.
 TEST_F(MakeLibActiveTest, GuardsChangeNothing) {
   arrange(true);
   stdfs::create_directories(h.librariesRoot / "Lib 3");
   stdfs::remove_all(h.librariesRoot / "Lib 2");
-  stdfs::create_directories(h.librariesRoot / "Lib 2");
   const std::vector<std::string> before = folders();
   const int writes = h.registry.writes;
   const int top = form().Image1->Top();
@@ -207,6 +206,7 @@ TEST_F(MakeLibActiveTest, GuardsChangeNothing) {
 
   form().LibGroup->userSelect(slotOf("Lib 2"));
   ASSERT_EQ(form().CheckListBox1->Count(), 0);
+  h.reporter.answer = true;
   click();
 
   form().LibGroup->OnClick = nullptr;
@@ -218,6 +218,147 @@ TEST_F(MakeLibActiveTest, GuardsChangeNothing) {
   EXPECT_EQ(form().Image1->Top(), top);
   EXPECT_EQ(g().ActiveLib, active);
   EXPECT_TRUE(h.reporter.messages.empty());
+  EXPECT_TRUE(h.reporter.questions.empty());
+}
+
+// "Lib 3" holds no iTunes library yet, only "Booklet.pdf" or nothing at all. Making it active
+// asks first; Yes saves the iTunes folder's database files back as any switch does, then moves
+// them out of the iTunes folder into the switch's set, so that iTunes starts a new library.
+struct EmptyLibraryCase {
+  const char* what;
+  bool overwrite;
+  bool booklet;  // the library holds "Booklet.pdf"
+  bool tickBooklet;
+  bool yes;
+};
+void PrintTo(const EmptyLibraryCase& c, std::ostream* os) { *os << c.what; }
+struct MakeEmptyLibraryActive : MakeLibActiveTest,
+                                ::testing::WithParamInterface<EmptyLibraryCase> {};
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MakeEmptyLibraryActive,
+    ::testing::Values(EmptyLibraryCase{"SavingBackWithATickedFile", true, true, true, true},
+                      EmptyLibraryCase{"WithAnUntickedFile", false, true, false, true},
+                      EmptyLibraryCase{"SavingBackAnEmptyFolder", true, false, false, true},
+                      EmptyLibraryCase{"AnEmptyFolder", false, false, false, true},
+                      EmptyLibraryCase{"NoSavingBack", true, true, true, false},
+                      EmptyLibraryCase{"No", false, false, false, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_P(MakeEmptyLibraryActive, AsksThenStartsITunesOnANewLibrary) {
+  const EmptyLibraryCase& c = GetParam();
+  put(h.librariesRoot / "Lib 3",
+      c.booklet ? std::vector<std::string>{"Booklet.pdf"} : std::vector<std::string>{}, "Lib 3");
+  arrange(c.overwrite);
+  const int slot1 = slotOf("Lib 1"), slot3 = slotOf("Lib 3");
+  form().LibGroup->userSelect(slot3);
+  ASSERT_EQ(form().CheckListBox1->Count(), c.booklet ? 1 : 0);
+  if (c.tickBooklet) tick("Booklet.pdf");
+  const std::string list = listState();
+  const std::vector<std::string> before = folders();
+  const int writes = h.registry.writes;
+  h.reporter.answer = c.yes;
+  click();
+
+  const std::string kept =
+      c.overwrite ? "saved into \"Lib 1\" first" : "kept with what switches replace";
+  EXPECT_EQ(h.reporter.questions,
+            std::vector<std::string>{"\"Lib 3\" holds no iTunes library yet. Make it active? "
+                                     "iTunes' current library files leave the iTunes folder (" +
+                                     kept +
+                                     "), and iTunes starts with a new, empty library, which is "
+                                     "saved into \"Lib 3\" at the next switch."});
+  EXPECT_TRUE(h.reporter.messages.empty());
+  EXPECT_EQ(listState(), list);
+  if (!c.yes) {
+    EXPECT_EQ(folders(), before);
+    EXPECT_EQ(h.registry.writes, writes);
+    EXPECT_EQ(g().ActiveLib, slot1);
+    EXPECT_EQ(form().Image1->Top(), 48 + 24 * slot1);
+    return;
+  }
+
+  EXPECT_EQ(storedName(), "Lib 3");
+  EXPECT_EQ(g().ActiveLib, slot3);
+  EXPECT_EQ(form().Image1->Top(), 48 + 24 * slot3);
+  const stdfs::path set = h.librariesRoot / ".replaced" / "2026-12-12 15.04.05";
+  for (const std::string& n : database) {
+    EXPECT_FALSE(stdfs::exists(h.iTunes / n)) << n;
+    EXPECT_EQ(readText(set / "iTunes" / n), "iTunes " + n);
+    EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / n), (c.overwrite ? "iTunes " : "Lib 1 ") + n);
+    if (c.overwrite) {
+      EXPECT_EQ(readText(set / "Lib 1" / n), "Lib 1 " + n);
+    }
+  }
+  // The iTunes folder's other files stay; the library's own folder is as it was.
+  EXPECT_EQ(readText(h.iTunes / "Notes.txt"), "iTunes Notes.txt");
+  EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / "Notes.txt"), "Lib 1 Notes.txt");
+  EXPECT_EQ(stdfs::exists(h.iTunes / "Booklet.pdf"), c.tickBooklet);
+  EXPECT_EQ(MolvaneHome::namesIn(h.librariesRoot / "Lib 3"),
+            c.booklet ? std::vector<std::string>{"Booklet.pdf"} : std::vector<std::string>{});
+  EXPECT_EQ(MolvaneHome::namesIn(set / "iTunes"),
+            (std::vector<std::string>{database[2], database[3], database[0], database[1]}));
+}
+
+// The empty library made active again: with the overwrite option it takes what iTunes has made
+// since, and nothing is asked, since nothing leaves the iTunes folder; without it, it is asked
+// about like any empty library.
+TEST_P(MakeLibActiveBothWays, TheActiveEmptyLibraryMadeActiveAgain) {
+  const bool overwrite = GetParam();
+  put(h.librariesRoot / "Lib 3", {}, "Lib 3");
+  arrange(overwrite);
+  form().LibGroup->userSelect(slotOf("Lib 3"));
+  h.reporter.answer = true;
+  click();
+  ASSERT_EQ(storedName(), "Lib 3");
+  put(h.iTunes, database, "made by iTunes");
+  h.clock.time.minute = 30;
+  click();
+
+  EXPECT_EQ(h.reporter.questions.size(), overwrite ? 1u : 2u);
+  EXPECT_TRUE(h.reporter.messages.empty());
+  EXPECT_EQ(storedName(), "Lib 3");
+  for (const std::string& n : database) {
+    if (overwrite) {
+      EXPECT_EQ(readText(h.iTunes / n), "made by iTunes " + n);
+      EXPECT_EQ(readText(h.librariesRoot / "Lib 3" / n), "made by iTunes " + n);
+    } else {
+      EXPECT_FALSE(stdfs::exists(h.iTunes / n));
+      EXPECT_EQ(readText(h.librariesRoot / ".replaced" / "2026-12-12 15.30.05" / "iTunes" / n),
+                "made by iTunes " + n);
+    }
+  }
+}
+
+// After the switch to the empty library: the next start names it active and says nothing about
+// the iTunes folder that holds no library now; the next switch saves what iTunes made into it.
+TEST_F(MakeLibActiveTest, WhatITunesMakesGoesIntoTheEmptyLibraryAtTheNextSwitch) {
+  put(h.librariesRoot / "Lib 3", {}, "Lib 3");
+  arrange(true);
+  form().LibGroup->userSelect(slotOf("Lib 3"));
+  h.reporter.answer = true;
+  click();
+  ASSERT_EQ(storedName(), "Lib 3");
+
+  h.restart();
+  EXPECT_TRUE(h.reporter.messages.empty());
+  EXPECT_TRUE(h.reporter.informations.empty());
+  EXPECT_EQ(g().ActiveLib, slotOf("Lib 3"));
+  EXPECT_EQ(form().CheckListBox1->Count(), 0);
+
+  put(h.iTunes, database, "made by iTunes");
+  h.clock.time.minute = 30;
+  form().LibGroup->userSelect(slotOf("Lib 2"));
+  click();
+  EXPECT_EQ(h.reporter.questions.size(), 1u) << "Lib 2 holds a library: nothing to ask";
+  EXPECT_EQ(storedName(), "Lib 2");
+  for (const std::string& n : database) {
+    EXPECT_EQ(readText(h.librariesRoot / "Lib 3" / n), "made by iTunes " + n);
+    EXPECT_EQ(readText(h.iTunes / n), "Lib 2 " + n);
+  }
+  // The first switch's set still holds the first library's iTunes files.
+  EXPECT_EQ(
+      readText(h.librariesRoot / ".replaced" / "2026-12-12 15.04.05" / "iTunes" / database[0]),
+      "iTunes " + database[0]);
 }
 
 // Without the iTunes folder a switch would put the files where iTunes does not look: it is
@@ -248,11 +389,14 @@ TEST_F(MakeLibActiveTest, NoLibraryAtAll) {
   h.start();
   ASSERT_EQ(g().LibCount, 0);
   ASSERT_EQ(form().CheckListBox1->Count(), 4);
-  const std::vector<std::string> before = folders();
+  std::vector<std::string> before = folders();
   click();
   EXPECT_TRUE(h.reporter.messages.empty());
   EXPECT_EQ(storedName(), "Lib 1");
   EXPECT_EQ(form().Image1->Top(), 48);
+  // Only the user's record of the active library is new.
+  before.push_back("Molvane/.active-library=Molvane active library 1\nlibrary Lib 1\nend\n");
+  std::sort(before.begin(), before.end());
   EXPECT_EQ(folders(), before);
 
   // Saving back into a library folder that does not exist is refused, and said so.

@@ -76,6 +76,30 @@ TEST_F(OtherLibraryQuestion, AnotherLibraryFolderIsAskedAboutAndNoChangesNothing
   EXPECT_EQ(readText(h.iTunes / "iTunes Library.itl"), "Lib 2 iTunes Library.itl");
 }
 
+// A library that holds no iTunes library yet is asked about after the preferences: No to the
+// first question asks nothing more and changes nothing; Yes to both makes the switch.
+TEST_F(OtherLibraryQuestion, AnEmptyLibraryIsAskedAboutAfterThePreferences) {
+  const std::string other = toProgramPath(h.temp.path() / "Elsewhere" / "iTunes");
+  writeText(prefs, iTunesPrefsNaming(other + "\\iTunes Music Library.xml"));
+  h.library("Lib 3");
+  h.start();
+  h.form1().LibGroup->userSelect(h.slotOf("Lib 3"));
+  const std::vector<std::string> before = everything();
+  h.reporter.answer = false;
+  click();
+  EXPECT_EQ(h.reporter.questions, std::vector<std::string>{question(other, shownITunesFolder())});
+  EXPECT_EQ(everything(), before);
+
+  h.reporter.answer = true;
+  click();
+  ASSERT_EQ(h.reporter.questions.size(), 3u);
+  EXPECT_EQ(h.reporter.questions[1], question(other, shownITunesFolder()));
+  EXPECT_EQ(h.reporter.questions[2].rfind("\"Lib 3\" holds no iTunes library yet.", 0), 0u)
+      << h.reporter.questions[2];
+  EXPECT_EQ(h.storedText("Library Name"), "Lib 3");
+  EXPECT_FALSE(stdfs::exists(h.iTunes / "iTunes Library.itl"));
+}
+
 // The iTunes folder itself, however iTunes spells it, asks nothing.
 TEST_F(OtherLibraryQuestion, TheITunesFolderAsksNothing) {
   std::string upper = iTunesFolder();

@@ -99,7 +99,8 @@ TEST_F(Startup, FirstRunWithoutTheLibraryFolderMakesItAndSeeds) {
   home.iTunesFiles(with(kDatabase, {"Notes.txt"}));
   std::filesystem::remove_all(home.librariesRoot);
   home.start();
-  EXPECT_EQ(MolvaneHome::namesIn(home.librariesRoot), std::vector<std::string>{"Lib 1"});
+  EXPECT_EQ(MolvaneHome::namesIn(home.librariesRoot),
+            (std::vector<std::string>{".active-library", "Lib 1"}));
   EXPECT_EQ(folderContents(home.librariesRoot / "Lib 1"), folderContents(home.iTunes));
   EXPECT_TRUE(home.reporter.messages.empty());
   EXPECT_TRUE(home.reporter.informations.empty());

@@ -21,9 +21,19 @@ TEST(WinePrefix, ITunesPreferencesLieInTheUsersRoamingAppData) {
             "/p/drive_c/users/" + system + tail);
 }
 
+// Where the Apple Music app, like every app from the Store, keeps its data.
+TEST(WinePrefix, PackageDataLiesInTheUsersLocalAppData) {
+  EXPECT_EQ(WinePrefix("/p", "/home/ann", "ann").appPackagesFolder(),
+            "/p/drive_c/users/ann/AppData/Local/Packages");
+  EXPECT_EQ(WinePrefix("", "/home/ann", "ann").appPackagesFolder(),
+            "/home/ann/.wine/drive_c/users/ann/AppData/Local/Packages");
+}
+
 TEST(WinePrefix, ANameThatLeavesTheUsersFolderGivesNoFile) {
-  for (const char* user : {"..", ".", "a/b"})
+  for (const char* user : {"..", ".", "a/b"}) {
     EXPECT_EQ(WinePrefix("/p", "/home/ann", user).iTunesPreferenceFile(), "") << user;
+    EXPECT_EQ(WinePrefix("/p", "/home/ann", user).appPackagesFolder(), "") << user;
+  }
 }
 
 }  // namespace

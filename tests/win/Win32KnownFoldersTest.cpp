@@ -37,4 +37,11 @@ TEST(Win32KnownFolders, ITunesPreferencesOfTheStoreEditionFirstThenOfTheOther) {
                 roaming + "\\Apple Computer\\iTunes\\iTunesPrefs.xml"}));
 }
 
+// Where the apps from the Microsoft Store keep their data, the Apple Music app's among them.
+TEST(Win32KnownFolders, PackageDataLiesInLocalAppData) {
+  const std::string local = Win32KnownFolders::localAppData();
+  ASSERT_FALSE(local.empty());
+  EXPECT_EQ(Win32KnownFolders::appPackages(), local + "\\Packages");
+}
+
 }  // namespace

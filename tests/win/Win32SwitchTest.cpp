@@ -16,11 +16,13 @@ namespace {
 namespace stdfs = std::filesystem;
 
 // Names below the music folder that a switch leaves behind: temporaries, backups, its journal.
-// (The folder of the sets of replaced files is meant to stay.)
+// (The folder of the sets of replaced files and the record of the active library are meant to
+// stay.)
 std::vector<std::string> leftovers(const std::map<std::string, std::string>& files) {
   std::vector<std::string> found;
   for (const auto& [path, content] : files)
-    if (stdfs::path(path).filename().string().front() == '.' && path != "Molvane\\.replaced")
+    if (stdfs::path(path).filename().string().front() == '.' && path != "Molvane\\.replaced" &&
+        path != "Molvane\\.active-library")
       found.push_back(path);
   return found;
 }

@@ -6,6 +6,9 @@
 //                                           one's state)
 //   molvane_window_probe checkboxes CAPTION prints "<text> ticked=<0|1>" for each visible check
 //                                           box in the window (a wizard's page included)
+//   molvane_window_probe texts CAPTION      prints the text of each static control of that
+//                                           window, one a line (a message box's message among
+//                                           them)
 // Exit code 0 when a window was found, 1 when none was, 2 on bad arguments.
 #include <windows.h>
 
@@ -42,11 +45,21 @@ BOOL CALLBACK printCheckBox(HWND control, LPARAM) {
   return TRUE;
 }
 
+BOOL CALLBACK printStatic(HWND control, LPARAM) {
+  char kind[32] = {};
+  GetClassNameA(control, kind, sizeof kind);
+  if (lstrcmpiA(kind, "Static") != 0) return TRUE;
+  std::vector<char> text(static_cast<std::size_t>(GetWindowTextLengthA(control)) + 1);
+  GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
+  if (text[0] != '\0') std::printf("%s\n", text.data());
+  return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: molvane_window_probe minimize|state|checkboxes CAPTION\n");
+    std::fprintf(stderr, "usage: molvane_window_probe minimize|state|checkboxes|texts CAPTION\n");
     return 2;
   }
   const std::string command = argv[1];
@@ -68,6 +81,10 @@ int main(int argc, char** argv) {
   }
   if (command == "checkboxes") {
     EnumChildWindows(window, printCheckBox, 0);
+    return 0;
+  }
+  if (command == "texts") {
+    EnumChildWindows(window, printStatic, 0);
     return 0;
   }
   std::fprintf(stderr, "unknown command %s\n", argv[1]);
