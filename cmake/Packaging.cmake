@@ -6,14 +6,38 @@
 #                         help beside itself)
 # <prefix>/bin/molvane    the launcher the menu entry starts: the installer's duty for this user,
 #                         then the program
-# <prefix>/share/         the menu entry, the AppStream description, the icons (res/)
+# <prefix>/share/         the menu entry, the AppStream description, the icons (res/); the
+#                         manual pages, the changelog and the copyright file (res/man, res/deb)
 
 install(TARGETS molvane-setup RUNTIME DESTINATION ${MOLVANE_INSTALL_DIR})
 
 file(RELATIVE_PATH MOLVANE_BIN_TO_PROGRAM /prefix/bin /prefix/${MOLVANE_INSTALL_DIR})
-configure_file(${PROJECT_SOURCE_DIR}/scripts/setup/molvane.sh.in
+configure_file(${PROJECT_SOURCE_DIR}/setup/molvane.sh.in
                ${CMAKE_CURRENT_BINARY_DIR}/launcher/molvane @ONLY)
 install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/molvane DESTINATION bin)
+
+# Compressed as Debian wants them: gzip at its best, with neither a name nor a time inside, so
+# that the same sources give the same bytes.
+function(molvane_gzip source out)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  execute_process(COMMAND gzip -9 -n -c ${source} OUTPUT_FILE ${out} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip could not compress ${source}")
+  endif()
+endfunction()
+
+set(doc_dir ${CMAKE_CURRENT_BINARY_DIR}/doc)
+file(MAKE_DIRECTORY ${doc_dir})
+set(MOLVANE_VERSION ${PROJECT_VERSION})
+foreach(page molvane molvane-setup)
+  configure_file(${PROJECT_SOURCE_DIR}/res/man/${page}.1 ${doc_dir}/${page}.1 @ONLY)
+  molvane_gzip(${doc_dir}/${page}.1 ${doc_dir}/${page}.1.gz)
+  install(FILES ${doc_dir}/${page}.1.gz DESTINATION share/man/man1)
+endforeach()
+# A package of our own making (no Debian revision) keeps its changelog as changelog.gz.
+molvane_gzip(${PROJECT_SOURCE_DIR}/res/deb/changelog ${doc_dir}/changelog.gz)
+install(FILES ${doc_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/res/deb/copyright
+        DESTINATION share/doc/molvane)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME molvane)

@@ -2,8 +2,11 @@
 ; before its first start: the settings key, with the rights the users who run Molvane need, and
 ; the installing user's first library. Made by the cross build's "installer" target
 ; (installer/CMakeLists.txt), which passes in the files and the version block:
-;   OUT_FILE, PROGRAM, HELP_FILE, DUTY_TOOL, ICON, FILE_VERSION (a.b.c.d),
-;   COMPANY, PRODUCT, PRODUCT_VERSION, VERSION_TEXT (the texts of res/Molvane.rc)
+;   OUT_FILE, SETUP_NAME (its name), PROGRAM, HELP_FILE, DUTY_TOOL, ICON, SIDE_PICTURE and
+;   HEADER_PICTURE (the wizard's pictures),
+;   FILE_VERSION (a.b.c.d, the project's version), VERSION_TEXT (a.b),
+;   COMPANY, PRODUCT, PRODUCT_VERSION (the texts of the program's version block),
+;   and for a signed release SIGN_COMMAND
 ;
 ; Silent: Molvane-<version>-Setup.exe /S [/D=<folder>]   (/D= last, without quotes)
 ; A run that stops changes nothing and ends with one of these exit codes (NSIS's own are 1, the
@@ -19,6 +22,8 @@
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
+; The files carry no dates of their own, so that the same programs make the same installer.
+SetDateSave off
 RequestExecutionLevel admin
 ManifestSupportedOS all
 
@@ -46,6 +51,13 @@ ManifestSupportedOS all
 ; set its values: KEY_READ | KEY_SET_VALUE.
 !define SETTINGS_KEY_SDDL "D:(A;CI;KA;;;S-1-5-18)(A;CI;KA;;;S-1-5-32-544)(A;CI;0x2001b;;;S-1-5-32-545)"
 
+; A signed release (SIGN_COMMAND, a command that signs the file it is given in place): the
+; uninstaller is signed as it is made, before it is packed, and the installer once it is whole.
+!ifdef SIGN_COMMAND
+  !uninstfinalize '"${SIGN_COMMAND}" "%1"' = 0
+  !finalize '"${SIGN_COMMAND}" "%1"' = 0
+!endif
+
 Name "${PRODUCT}"
 Caption "${PRODUCT} Setup"
 UninstallCaption "${PRODUCT} Uninstall"
@@ -65,17 +77,27 @@ VIAddVersionKey /LANG=1033 "CompanyName" "${COMPANY}"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${FILE_VERSION}"
 VIAddVersionKey /LANG=1033 "InternalName" "${PRODUCT} Setup"
-VIAddVersionKey /LANG=1033 "OriginalFilename" "${PRODUCT}-${VERSION_TEXT}-Setup.exe"
+VIAddVersionKey /LANG=1033 "OriginalFilename" "${SETUP_NAME}"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${PRODUCT_VERSION}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; Our own pictures (res/gen draws them from the application's art) in place of NSIS's.
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_RIGHT
+!define MUI_HEADERIMAGE_BITMAP "${HEADER_PICTURE}"
+!define MUI_HEADERIMAGE_UNBITMAP "${HEADER_PICTURE}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_PICTURE}"
 
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Molvane will be installed for everyone who uses this computer. Your iTunes folder is left as it is; Molvane keeps its libraries beside it, in the Molvane folder of your music folder."
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; Ticked at first; a silent install shows no pages and starts nothing.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Run Molvane"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunMolvane
 !insertmacro MUI_PAGE_FINISH
 
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "Molvane will be removed: the program, its help, its Start menu shortcut and its settings. Your iTunes folder and your Molvane libraries (the Molvane folder in your music folder) are kept as they are; nothing in them is deleted or changed."
@@ -196,6 +218,17 @@ Function DirectoryLeave
   ${If} $0 != 0
     MessageBox MB_OK|MB_ICONEXCLAMATION "Molvane cannot be installed in $\"$INSTDIR$\": $1$\r$\nChoose another folder."
     Abort ; stays on the page
+  ${EndIf}
+FunctionEnd
+
+; Molvane runs with the user's own rights, never the installer's: molvane-setup has the desktop's
+; shell start it, as the user who is signed in.
+Function RunMolvane
+  nsExec::ExecToStack '"$PLUGINSDIR\molvane-setup.exe" start "$INSTDIR\Molvane.exe"'
+  Pop $0
+  Pop $1
+  ${If} $0 != 0
+    MessageBox MB_OK|MB_ICONINFORMATION "$1"
   ${EndIf}
 FunctionEnd
 

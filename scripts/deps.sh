@@ -53,3 +53,7 @@ start_xvfb() {
   echo "Could not start a virtual display (Xvfb)." >&2
   return 1
 }
+
+# What making and checking a release needs: lintian for the package, binutils to read the
+# programs' headers, osslsigncode (Debian's) and openssl to sign and check signatures.
+RELEASE_CHECK_PACKAGES=(lintian binutils binutils-mingw-w64-x86-64 osslsigncode openssl)

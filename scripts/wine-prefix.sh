@@ -56,9 +56,10 @@ wine_music_folder() {
   "$WINE" winepath -u "$drive$path\\My Documents\\My Music" 2>/dev/null | tr -d '\r'
 }
 
-# Molvane Setup as the cross build makes it (cmake --build <dir> --target installer).
+# Molvane Setup as the cross build makes it (cmake --build <dir> --target installer): the newest,
+# should an older version's be left beside it.
 wine_setup_file() { # build-dir
-  ls "$1"/Molvane-*-Setup.exe 2>/dev/null | head -n1
+  ls -t "$1"/Molvane-*-Setup.exe 2>/dev/null | head -n1
 }
 
 # Where Molvane Setup puts the program by default, as a Linux path.

@@ -27,6 +27,9 @@ std::vector<ArtFile> makeArt() {
   files.push_back({"MAINICON-150.ico", encodeIco({{drawAppIcon(24), 32}})});
   for (const int size : {16, 32, 48, 64, 128})
     files.push_back({"icons/molvane-" + std::to_string(size) + ".png", encodePng(drawAppIcon(size))});
+  // Molvane Setup's wizard pictures, which NSIS takes as 24-bit bitmaps.
+  files.push_back({"installer-side.bmp", encodeBmp24(drawInstallerSide())});
+  files.push_back({"installer-header.bmp", encodeBmp24(drawInstallerHeader())});
   return files;
 }
 

@@ -10,8 +10,8 @@ struct ArtFile {
   std::string bytes;
 };
 
-// Every picture file the program ships: the two button glyphs, the indicator, the icon and the
-// icon's PNG renderings for the desktop's icon theme.
+// Every picture file the program ships: the two button glyphs, the indicator, the icon, the
+// icon's PNG renderings for the desktop's icon theme, and Molvane Setup's wizard pictures.
 std::vector<ArtFile> makeArt();
 
 // Writes the files of makeArt() below the given folder, creating sub-folders as needed, and

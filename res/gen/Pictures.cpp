@@ -321,3 +321,41 @@ Raster drawAppIcon(int size) {
       }));
   return out;
 }
+
+namespace {
+
+// The picture laid over the ground at (left, top), straight alpha, in whole numbers.
+void placeOver(Raster& ground, const Raster& picture, int left, int top) {
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const Rgba& p = picture.at(x, y);
+      Rgba& g = ground.at(left + x, top + y);
+      auto blend = [&](int top_, int under) {
+        return static_cast<std::uint8_t>((top_ * p.a + under * (255 - p.a) + 127) / 255);
+      };
+      g = {blend(p.r, g.r), blend(p.g, g.g), blend(p.b, g.b), 255};
+    }
+}
+
+}  // namespace
+
+Raster drawInstallerSide() {
+  // Deep green at the top, where the icon stands, paling towards the bottom; a thin light line
+  // below the icon.
+  Raster out(164, 314);
+  for (int y = 0; y < out.height(); ++y) {
+    auto shade = [&](int from, int to) { return (from * (313 - y) + to * y + 156) / 313; };
+    const Rgba row = rgb(shade(16, 196), shade(74, 224), shade(40, 200));
+    for (int x = 0; x < out.width(); ++x) out.at(x, y) = row;
+  }
+  placeOver(out, drawAppIcon(128), (164 - 128) / 2, 36);
+  for (int x = 24; x < 140; ++x) out.at(x, 186) = rgb(214, 236, 218);
+  return out;
+}
+
+Raster drawInstallerHeader() {
+  // The pages' white header, the icon at its right.
+  Raster out(150, 57, rgb(255, 255, 255));
+  placeOver(out, drawAppIcon(48), 150 - 48 - 8, (57 - 48) / 2);
+  return out;
+}

@@ -24,3 +24,9 @@ Raster drawIndicator(int percent = 100);
 // The application icon at the given size: a silver disc and a green arrow pointing at its
 // centre. The 16-pixel picture is arranged on its own so that both shapes stay readable.
 Raster drawAppIcon(int size);
+
+// Molvane Setup's own pictures for its wizard: the side picture of its last page (164 x 314) and
+// the header picture of the others (150 x 57), each with the application icon on the
+// installer's ground.
+Raster drawInstallerSide();
+Raster drawInstallerHeader();

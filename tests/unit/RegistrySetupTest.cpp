@@ -218,6 +218,12 @@ TEST_F(InstallerDuty, PrintsTheMusicFolderItWouldUse) {
   EXPECT_FALSE(fsys::exists(home_ / "My Documents" / "My Music" / "Molvane"));
 }
 
+TEST_F(InstallerDuty, PrintsTheProjectsVersion) {
+  std::string out;
+  EXPECT_EQ(runSetup({"--version"}, {}, &out), 0);
+  EXPECT_EQ(out, "molvane-setup " MOLVANE_PROJECT_VERSION "\n");
+}
+
 TEST_F(InstallerDuty, WrongArgumentsAreRefused) {
   EXPECT_EQ(runSetup({}), 2);
   EXPECT_EQ(runSetup({folder_.string()}), 2);

@@ -1,6 +1,6 @@
-// The picture files the program carries (glyphs, indicator, icon, icon theme PNGs), the skin and
-// the version texts, read as files: formats, sizes, the features the windows rely on, and that
-// the generator in res/gen still reproduces what is committed.
+// The picture files the program carries (glyphs, indicator, icon, icon theme PNGs) and the skin,
+// read as files: formats, sizes, the features the windows rely on, and that the generator in
+// res/gen still reproduces what is committed. (The version's agreement: VersionAgreementTest.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -547,12 +547,52 @@ TEST(ResourceFiles, IconThemePngsAreTheIconsAlphaImages) {
   }
 }
 
+// ---- Molvane Setup's wizard pictures ----------------------------------------------------------------
+
+// NSIS's Modern UI stretches pictures of other sizes; each shows the icon's green arrow, all of it
+// inside the square where the icon is placed.
+struct InstallerPicture {
+  const char* file;
+  int width, height;
+  int iconLeft, iconTop, iconSize;
+};
+
+class InstallerPictures : public ::testing::TestWithParam<InstallerPicture> {};
+
+TEST_P(InstallerPictures, AreBitmapsOfTheWizardsSizeShowingTheIcon) {
+  const InstallerPicture& want = GetParam();
+  const std::string bytes = readText(kResDir / want.file);
+  ASSERT_FALSE(bytes.empty()) << want.file;
+  const BmpFile bmp = readBmp(bytes);
+  EXPECT_EQ(bmp.dib.bitCount, 24u);
+  EXPECT_EQ(bmp.dib.compression, 0u);
+  ASSERT_EQ(bmp.picture.width, want.width);
+  ASSERT_EQ(bmp.picture.height, want.height);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < want.height; ++y)
+    for (int x = 0; x < want.width; ++x) {
+      if (!arrowGreen(bmp.picture.at(x, y))) continue;
+      const bool inIcon = x >= want.iconLeft && x < want.iconLeft + want.iconSize &&
+                          y >= want.iconTop && y < want.iconTop + want.iconSize;
+      ++(inIcon ? inside : outside);
+    }
+  EXPECT_GT(inside, want.iconSize * want.iconSize / 20) << "the icon's arrow";
+  EXPECT_EQ(outside, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResourceFiles, InstallerPictures,
+                         ::testing::Values(InstallerPicture{"installer-side.bmp", 164, 314, 18, 36, 128},
+                                           InstallerPicture{"installer-header.bmp", 150, 57, 94, 4, 48}),
+                         [](const ::testing::TestParamInfo<InstallerPicture>& picture) {
+                           return std::string(picture.index == 0 ? "Side" : "Header");
+                         });
+
 // ---- the generator --------------------------------------------------------------------------------
 
 TEST(ResourceFiles, GeneratorReproducesTheCommittedFiles) {
   TempDir out;
   const std::vector<ArtFile> files = writeArt(out.path());
-  ASSERT_EQ(files.size(), 16u);
+  ASSERT_EQ(files.size(), 18u);
   for (const ArtFile& f : files) {
     SCOPED_TRACE(f.path);
     EXPECT_EQ(readText(out.path() / f.path), f.bytes) << "written as generated";
@@ -600,7 +640,7 @@ TEST(ResourceFiles, PaletteKeepsFewColoursExactlyAndBoundsMany) {
   EXPECT_LE(worst, 24);
 }
 
-// ---- skin and version texts -----------------------------------------------------------------------
+// ---- skin ---------------------------------------------------------------------------------------
 
 TEST(ResourceFiles, SkinLeavesFontsSizesAndLabelColoursToTheLayout) {
   const std::string skin(embedded("Molvane.qss"));
@@ -617,19 +657,4 @@ TEST(ResourceFiles, SkinLeavesFontsSizesAndLabelColoursToTheLayout) {
     }
   }
   EXPECT_NE(rules.find("QGroupBox::title"), std::string::npos);
-}
-
-TEST(ResourceFiles, VersionIsTheSameInTheVersionBlockAndTheMetainfo) {
-  const std::string rc = readText(kResDir / "Molvane.rc");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(rc, m, std::regex(R"(FILEVERSION\s+(\d+),\s*(\d+),\s*(\d+),\s*(\d+))")));
-  const std::string numeric = m[1].str() + "." + m[2].str() + "." + m[3].str() + "." + m[4].str();
-  ASSERT_TRUE(std::regex_search(rc, m, std::regex(R"re(VALUE\s+"FileVersion",\s*"([^"]*)")re")));
-  EXPECT_EQ(m[1].str(), numeric);
-  ASSERT_TRUE(std::regex_search(rc, m, std::regex(R"(PRODUCTVERSION\s+(\d+),\s*(\d+),\s*(\d+),\s*(\d+))")));
-  EXPECT_EQ(m[1].str() + "." + m[2].str() + "." + m[3].str() + "." + m[4].str(), numeric);
-
-  const std::string metainfo = readText(kResDir / "io.example.Molvane.metainfo.xml");
-  ASSERT_TRUE(std::regex_search(metainfo, m, std::regex(R"re(<release\s+version="([^"]*)")re")));
-  EXPECT_EQ(m[1].str(), numeric);
 }

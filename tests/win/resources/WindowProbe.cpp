@@ -4,6 +4,8 @@
 //   molvane_window_probe state CAPTION      prints "windows=<count> iconic=<0|1> foreground=<0|1>"
 //                                           for the visible windows of that caption (the first
 //                                           one's state)
+//   molvane_window_probe checkboxes CAPTION prints "<text> ticked=<0|1>" for each visible check
+//                                           box in the window (a wizard's page included)
 //   molvane_window_probe texts CAPTION      prints the text of each static control of that
 //                                           window, one a line (a message box's message among
 //                                           them)
@@ -29,6 +31,20 @@ BOOL CALLBACK visit(HWND window, LPARAM data) {
   return TRUE;
 }
 
+BOOL CALLBACK printCheckBox(HWND control, LPARAM) {
+  char kind[32] = {};
+  GetClassNameA(control, kind, sizeof kind);
+  const LONG_PTR type = GetWindowLongPtrA(control, GWL_STYLE) & BS_TYPEMASK;
+  if (IsWindowVisible(control) && lstrcmpiA(kind, "Button") == 0 &&
+      (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX)) {
+    char text[256] = {};
+    GetWindowTextA(control, text, sizeof text);
+    std::printf("%s ticked=%d\n", text,
+                SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+  }
+  return TRUE;
+}
+
 BOOL CALLBACK printStatic(HWND control, LPARAM) {
   char kind[32] = {};
   GetClassNameA(control, kind, sizeof kind);
@@ -43,7 +59,7 @@ BOOL CALLBACK printStatic(HWND control, LPARAM) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: molvane_window_probe minimize|state|texts CAPTION\n");
+    std::fprintf(stderr, "usage: molvane_window_probe minimize|state|checkboxes|texts CAPTION\n");
     return 2;
   }
   const std::string command = argv[1];
@@ -61,6 +77,10 @@ int main(int argc, char** argv) {
   if (command == "state") {
     std::printf("windows=%zu iconic=%d foreground=%d\n", search.found.size(),
                 IsIconic(window) ? 1 : 0, GetForegroundWindow() == window ? 1 : 0);
+    return 0;
+  }
+  if (command == "checkboxes") {
+    EnumChildWindows(window, printCheckBox, 0);
     return 0;
   }
   if (command == "texts") {

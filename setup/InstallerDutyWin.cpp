@@ -8,10 +8,18 @@
 //   molvane-setup target DIR  whether Molvane can be installed in DIR: exit code 0 when it can,
 //                             3 when DIR is not a full folder path, 4 when it cannot be written
 //                             (the folders and the file it tries with are removed again)
+//   molvane-setup start PROGRAM  starts the program as the user who is signed in, with the
+//                             desktop's own rights, even when run elevated: the desktop's shell
+//                             starts it. Exit code 0 when it was started, 1 when it could not be
+//                             started without elevation
+//   molvane-setup --version   prints the version
 // A failure is printed and ends with exit code 1 (nothing it made is left behind); a wrong
 // command line ends with 2.
 #include <windows.h>
+#include <exdisp.h>
 #include <shellapi.h>
+#include <shldisp.h>
+#include <shobjidl.h>
 
 #include <cstdio>
 #include <exception>
@@ -19,6 +27,7 @@
 #include <vector>
 
 #include "Locations.h"
+#include "MolvaneVersion.h"
 #include "MusicFolderChoice.h"
 #include "TRegistry.h"
 #include "win32/Win32FileSystem.h"
@@ -118,9 +127,12 @@ std::string notWritable(std::wstring folder) {
         return "\"" + narrow(at) + "\" is a file, not a folder";
       break;
     }
+    // A missing drive root or network share cannot be made: nothing above it to make it in. A
+    // missing folder right below a drive's root (C:\Mv) is made in that root.
     const std::size_t cut = at.find_last_of(L'\\');
     const bool driveRoot = at.size() == 3 && at[1] == L':';
-    if (driveRoot || cut == std::wstring::npos || cut <= 2 || at.find(L'\\', 2) == cut)
+    const bool shareRoot = at[0] == L'\\' && cut != std::wstring::npos && at.find(L'\\', 2) == cut;
+    if (driveRoot || shareRoot || cut == std::wstring::npos || cut < 2)
       return "\"" + narrow(at) + "\" cannot be reached: " + systemMessage(GetLastError());
     missing.push_back(at);
     at.erase(cut);
@@ -197,6 +209,137 @@ int printMusicFolder() {
   return 0;
 }
 
+// Whether this process runs with an administrator's full token (the installer's).
+bool elevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return true;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+  CloseHandle(token);
+  return !known || elevation.TokenIsElevated != 0;
+}
+
+// Releases a COM interface when it goes out of scope.
+template <class T>
+struct Com {
+  T* p = nullptr;
+  Com() = default;
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  ~Com() {
+    if (p) p->Release();
+  }
+  void** out() { return reinterpret_cast<void**>(&p); }
+};
+
+// Asks the desktop's shell (Explorer, which runs with the signed-in user's own rights) to open
+// the program, so that it does not inherit an elevated installer's rights. The way in is the
+// desktop's folder view, found through the shell's window list.
+bool openThroughTheDesktop(const std::wstring& program, const std::wstring& folder) {
+  const CLSID shellWindowsClass = {0x9ba05972, 0xf6a8, 0x11cf, {0xa4, 0x42, 0x00, 0xa0, 0xc9, 0x0a, 0x8f, 0x39}};
+  const GUID topLevelBrowser = {0x4c96be40, 0x915c, 0x11cf, {0x99, 0xd3, 0x00, 0xaa, 0x00, 0x4a, 0xe8, 0x37}};
+  Com<IShellWindows> windows;
+  if (FAILED(CoCreateInstance(shellWindowsClass, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IShellWindows),
+                              windows.out())))
+    return false;
+  VARIANT desktop, empty;
+  VariantInit(&desktop);
+  VariantInit(&empty);
+  desktop.vt = VT_I4;
+  desktop.lVal = 0;  // CSIDL_DESKTOP
+  long window = 0;
+  Com<IDispatch> found;
+  if (windows.p->FindWindowSW(&desktop, &empty, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH,
+                              reinterpret_cast<IDispatch**>(found.out())) != S_OK ||
+      !found.p)
+    return false;
+  Com<IServiceProvider> services;
+  Com<IShellBrowser> browser;
+  Com<IShellView> view;
+  Com<IDispatch> background;
+  Com<IShellFolderViewDual> folderView;
+  Com<IDispatch> application;
+  Com<IShellDispatch2> shell;
+  if (FAILED(found.p->QueryInterface(__uuidof(IServiceProvider), services.out())) ||
+      FAILED(services.p->QueryService(topLevelBrowser, __uuidof(IShellBrowser), browser.out())) ||
+      FAILED(browser.p->QueryActiveShellView(&view.p)) ||
+      FAILED(view.p->GetItemObject(SVGIO_BACKGROUND, __uuidof(IDispatch), background.out())) ||
+      FAILED(background.p->QueryInterface(__uuidof(IShellFolderViewDual), folderView.out())) ||
+      FAILED(folderView.p->get_Application(&application.p)) ||
+      FAILED(application.p->QueryInterface(__uuidof(IShellDispatch2), shell.out())))
+    return false;
+  BSTR file = SysAllocString(program.c_str());
+  VARIANT arguments, directory, verb, show;
+  VariantInit(&arguments);
+  VariantInit(&directory);
+  VariantInit(&verb);
+  VariantInit(&show);
+  directory.vt = VT_BSTR;
+  directory.bstrVal = SysAllocString(folder.c_str());
+  verb.vt = VT_BSTR;
+  verb.bstrVal = SysAllocString(L"open");
+  show.vt = VT_I4;
+  show.lVal = SW_SHOWNORMAL;
+  const HRESULT opened = shell.p->ShellExecute(file, arguments, directory, verb, show);
+  SysFreeString(file);
+  VariantClear(&directory);
+  VariantClear(&verb);
+  return SUCCEEDED(opened);
+}
+
+// Starts the program with a copy of the rights of the desktop shell's process, the signed-in
+// user's own: the way left when the shell offers no folder view to ask.
+bool startAsTheShellsUser(const std::wstring& program, const std::wstring& folder) {
+  DWORD shellProcess = 0;
+  const HWND shellWindow = GetShellWindow();
+  if (!shellWindow || !GetWindowThreadProcessId(shellWindow, &shellProcess) || !shellProcess)
+    return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcess);
+  if (!process) return false;
+  HANDLE shellToken = nullptr, token = nullptr;
+  bool started = false;
+  if (OpenProcessToken(process, TOKEN_DUPLICATE, &shellToken) &&
+      DuplicateTokenEx(shellToken, TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY |
+                                       TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID,
+                       nullptr, SecurityImpersonation, TokenPrimary, &token)) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started_{};
+    std::wstring commandLine = L"\"" + program + L"\"";
+    if (CreateProcessWithTokenW(token, 0, program.c_str(), commandLine.data(), 0, nullptr,
+                                folder.empty() ? nullptr : folder.c_str(), &startup, &started_)) {
+      CloseHandle(started_.hThread);
+      CloseHandle(started_.hProcess);
+      started = true;
+    }
+  }
+  if (token) CloseHandle(token);
+  if (shellToken) CloseHandle(shellToken);
+  CloseHandle(process);
+  return started;
+}
+
+int startProgram(const std::wstring& program) {
+  std::wstring folder = program;
+  const std::size_t cut = folder.find_last_of(L'\\');
+  folder = cut == std::wstring::npos ? std::wstring() : folder.substr(0, cut);
+  const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  bool started = openThroughTheDesktop(program, folder);
+  if (com) CoUninitialize();
+  if (!started) started = startAsTheShellsUser(program, folder);
+  // Without a desktop shell to ask, the program may be started directly only when that gives it
+  // no more than the user's own rights.
+  if (!started && !elevated())
+    started = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", program.c_str(), nullptr,
+                                                      folder.c_str(), SW_SHOWNORMAL)) > 32;
+  if (!started) {
+    std::printf("Molvane could not be started with your own rights; start it from the Start menu.\n");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -211,7 +354,12 @@ int main() {
     return processes.isRunning(kProgram) ? 0 : 1;
   }
   if (command == L"target" && argc == 3) return checkTarget(argv[2]);
-  std::fprintf(stderr,
-               "usage: molvane-setup libraries | music-folder | running | target <folder>\n");
+  if (command == L"start" && argc == 3) return startProgram(argv[2]);
+  if (command == L"--version" && argc == 2) {
+    std::printf("molvane-setup %s\n", MOLVANE_VERSION);
+    return 0;
+  }
+  std::fprintf(stderr, "usage: molvane-setup libraries | music-folder | running | target <folder>"
+                       " | start <program> | --version\n");
   return 2;
 }

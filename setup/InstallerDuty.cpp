@@ -3,6 +3,7 @@
 // Molvane will use. An existing key or folder is never touched.
 //   molvane-setup <hive-folder> <home-folder>    the installer's duty
 //   molvane-setup --music-folder <home-folder>   prints the music folder Molvane uses
+//   molvane-setup --version                      prints the version
 // The home folder stands for $HOME; the desktop's folders are read from $XDG_CONFIG_HOME (or the
 // home folder's .config), as the program reads them.
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Locations.h"
+#include "MolvaneVersion.h"
 #include "MusicFolderChoice.h"
 #include "TRegistry.h"
 #include "posix/PosixFileSystem.h"
@@ -57,13 +59,18 @@ MusicFolderChoice musicFolder(reg::Backend& registry, const std::string& home,
 
 int usage() {
   std::cerr << "usage: molvane-setup <hive-folder> <home-folder>\n"
-               "       molvane-setup --music-folder <home-folder>\n";
+               "       molvane-setup --music-folder <home-folder>\n"
+               "       molvane-setup --version\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::cout << "molvane-setup " MOLVANE_VERSION "\n";
+    return 0;
+  }
   if (argc != 3) return usage();
   PosixFileSystem files;
 
