@@ -557,6 +557,8 @@ struct InstallerPicture {
   int iconLeft, iconTop, iconSize;
 };
 
+void PrintTo(const InstallerPicture& picture, std::ostream* os) { *os << picture.file; }
+
 class InstallerPictures : public ::testing::TestWithParam<InstallerPicture> {};
 
 TEST_P(InstallerPictures, AreBitmapsOfTheWizardsSizeShowingTheIcon) {

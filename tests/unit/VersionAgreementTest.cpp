@@ -36,6 +36,8 @@ struct Place {
   const char* pattern;
 };
 
+void PrintTo(const Place& place, std::ostream* os) { *os << place.what; }
+
 class VersionAgreement : public ::testing::TestWithParam<Place> {};
 
 TEST_P(VersionAgreement, TellsTheProjectsVersion) {
