@@ -163,8 +163,8 @@ music_is() {
 
 # kept_set_is KEPT EXPECTED: the switch just made kept what it replaced. ".replaced" in the
 # libraries root holds one set, named for the switch's date and time, with exactly the snapshot
-# KEPT's files byte for byte; the snapshot EXPECTED then takes the set in, so that comparing the
-# music folder with it covers the set too.
+# KEPT's files byte for byte and its record of the switch; the snapshot EXPECTED then takes the
+# set in, so that comparing the music folder with it covers the set too.
 kept_set_is() {
   local sets=("$LIBS/.replaced"/*)
   if [ ${#sets[@]} -ne 1 ] || [ ! -d "${sets[0]}" ]; then
@@ -176,7 +176,12 @@ kept_set_is() {
     echo "the set is named [$name], expected a date and time" >"$DETAIL"
     return 1
   fi
-  diff -r "$S/$1" "${sets[0]}" >"$DETAIL" 2>&1 || return 1
+  # Beside the files, the set's record of the switch, which undoing it reads.
+  if [ ! -f "${sets[0]}/Switch.txt" ]; then
+    echo "the set [$name] holds no record of its switch (Switch.txt)" >"$DETAIL"
+    return 1
+  fi
+  diff -r -x Switch.txt "$S/$1" "${sets[0]}" >"$DETAIL" 2>&1 || return 1
   rm -rf "$S/$2/Molvane/.replaced"
   mkdir -p "$S/$2/Molvane/.replaced"
   cp -a "${sets[0]}" "$S/$2/Molvane/.replaced/"
