@@ -26,11 +26,9 @@ function(molvane_gzip source out)
   endif()
 endfunction()
 
-set(doc_dir ${CMAKE_CURRENT_BINARY_DIR}/doc)
-file(MAKE_DIRECTORY ${doc_dir})
-set(MOLVANE_VERSION ${PROJECT_VERSION})
+# The pages themselves are made from the version in CMakeLists.txt, for every Linux build.
+set(doc_dir ${MOLVANE_DOC_DIR})
 foreach(page molvane molvane-setup)
-  configure_file(${PROJECT_SOURCE_DIR}/res/man/${page}.1 ${doc_dir}/${page}.1 @ONLY)
   molvane_gzip(${doc_dir}/${page}.1 ${doc_dir}/${page}.1.gz)
   install(FILES ${doc_dir}/${page}.1.gz DESTINATION share/man/man1)
 endforeach()
