@@ -51,7 +51,7 @@ TEST_F(FreedesktopTrashTest, AFolderGoesToTheHomeTrashWithItsInfo) {
             std::string::npos);
 }
 
-TEST(FreedesktopTrashPath, IsEscapedAsTheSpecificationAsks) {
+TEST(FreedesktopTrashPath, IsEscapedAsTheTrashInfoFormatAsks) {
   const struct {
     const char* path;
     const char* escaped;
