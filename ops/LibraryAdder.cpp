@@ -44,6 +44,23 @@ std::string reasonOf(const fs::Result& result) {
 
 }  // namespace
 
+std::string libraryFolderProblem(fs::FileSystem& files, const std::string& musicFolder,
+                                 const std::string& name, const std::vector<std::string>& landing) {
+  const std::string folder = Locations::libraryFolder(musicFolder, name);
+  // The file system answers as it compares names: without regard to case on Windows.
+  if (files.exists(folder))
+    return "The folder " + quoted(files.shownPath(Locations::librariesRoot(musicFolder))) +
+           " already holds a folder or file named " + quoted(name) + ".";
+  // The longest name that will land in the folder: the files named, and the library's database
+  // files, which every library receives when it is switched away from.
+  std::string longest;
+  for (const char* file : LibraryFiles)
+    if (std::string(file).size() > longest.size()) longest = file;
+  for (const std::string& file : landing)
+    if (file.size() > longest.size()) longest = file;
+  return LibraryNames::pathLengthProblem(folder, name, longest);
+}
+
 LibraryAdder::LibraryAdder(fs::FileSystem& files, Globals& globals, MainView view,
                            ProcessProbe* processes, ProgressDisplay* progress)
     : files_(files), g_(globals), v_(view), processes_(processes), progress_(progress) {}
@@ -69,20 +86,7 @@ std::string LibraryAdder::refusal(const std::string& name) {
     if (LibraryNames::sameLibraryName(v_.LibGroup.Item(slot), name))
       return "There is already a library named " + quoted(v_.LibGroup.Item(slot)) + ".";
 
-  const std::string folder = Locations::libraryFolder(g_.MusicFolder, name);
-  // The file system answers as it compares names: without regard to case on Windows.
-  if (files_.exists(folder))
-    return "The folder " + quoted(files_.shownPath(Locations::librariesRoot(g_.MusicFolder))) +
-           " already holds a folder or file named " + quoted(name) + ".";
-
-  // The longest name that will land in the folder: the files copied now, and the library's
-  // database files, which every library receives when it is switched away from.
-  std::string longest;
-  for (const char* file : LibraryFiles)
-    if (std::string(file).size() > longest.size()) longest = file;
-  for (const std::string& file : filesToCopy())
-    if (file.size() > longest.size()) longest = file;
-  return LibraryNames::pathLengthProblem(folder, name, longest);
+  return libraryFolderProblem(files_, g_.MusicFolder, name, filesToCopy());
 }
 
 LibraryAdder::Result LibraryAdder::add(const std::string& name) {

@@ -9,6 +9,12 @@
 #include "files/FileSystem.h"
 #include "process/ProcessProbe.h"
 
+// Why a library's folder in the libraries root cannot take the name: something of that name is
+// there already, or the path would be too long for the database files, which every library
+// receives, or for the files named in landing; empty when it can.
+std::string libraryFolderProblem(fs::FileSystem& files, const std::string& musicFolder,
+                                 const std::string& name, const std::vector<std::string>& landing);
+
 // Adding a library: decides whether a name can be taken, makes the library's folder, fills it
 // from the iTunes folder when CheckBox2 is ticked, and only then gives the name a slot. A
 // failure on the way removes what was made, so a slot never names a folder that is not there.

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "LibraryFiles.h"
+#include "LibraryAdder.h"
 #include "LibraryNames.h"
 #include "Locations.h"
 #include "controls/TRadioGroup.h"
@@ -27,18 +27,12 @@ std::string LibraryRenamer::refusal(int slot, const std::string& name) {
   for (int other = 0; other < g_.LibCount; ++other)
     if (other != slot && LibraryNames::sameLibraryName(v_.LibGroup.Item(other), name))
       return "There is already a library named " + quoted(v_.LibGroup.Item(other)) + ".";
-  const std::string folder = Locations::libraryFolder(g_.MusicFolder, name);
-  if (files_.exists(folder))
-    return "The folder " + quoted(files_.shownPath(Locations::librariesRoot(g_.MusicFolder))) +
-           " already holds a folder or file named " + quoted(name) + ".";
-  // The library's own files move with it, and its database files arrive at every switch away.
-  std::string longest;
-  for (const char* file : LibraryFiles)
-    if (std::string(file).size() > longest.size()) longest = file;
+  // The library's own files move with it.
+  std::vector<std::string> moving;
   for (const fs::DirEntry& e :
        files_.findEntries(Locations::searchPath(Locations::libraryFolder(g_.MusicFolder, current))))
-    if (!e.isDirectory && e.name.size() > longest.size()) longest = e.name;
-  return LibraryNames::pathLengthProblem(folder, name, longest);
+    if (!e.isDirectory) moving.push_back(e.name);
+  return libraryFolderProblem(files_, g_.MusicFolder, name, moving);
 }
 
 void LibraryRenamer::rename(int slot, const std::string& name) {
