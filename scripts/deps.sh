@@ -19,6 +19,20 @@ BUILD_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev 
 # What showing and driving a real window needs.
 DISPLAY_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick)
 
+# What the cross build and Wine need (the posix-threads compilers: GoogleTest uses std::thread).
+WINDOWS_PACKAGES=(cmake make googletest gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
+  binutils-mingw-w64-x86-64 wine64 nsis fp-utils)
+# What the end-to-end suite needs besides the display: a window manager, OCR to read a message
+# box's text, and the menu entry's validator.
+E2E_PACKAGES=(openbox tesseract-ocr desktop-file-utils)
+# What the fuzz harnesses need: clang and its libFuzzer and sanitizers.
+FUZZ_PACKAGES=(build-essential cmake clang libclang-rt-14-dev)
+
+# The cross build's targets that the Windows suites run: scripts/test-windows the first two (and
+# molvane_version, which they bring), scripts/test-windows-ui the others.
+WINDOWS_TEST_TARGETS=(molvane_unit_tests molvane_win_tests)
+WINDOWS_UI_TARGETS=(molvane_win_ui_tests molvane_setup_probe molvane_window_probe installer)
+
 # build_program DIR [TARGET...]: configures and builds DIR (all targets when none are named).
 build_program() {
   local dir="$1"; shift
@@ -29,6 +43,24 @@ build_program() {
     cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
   else
     cmake --build "$dir" -j"$(nproc)"
+  fi
+}
+
+# windows_build DIR TARGET...: configures DIR as the windows-cross preset says (a release build:
+# the tests and Molvane Setup share its one compile of the Qt-free layers) and builds the targets.
+windows_build() {
+  local dir="$1"; shift
+  (cd "$ROOT" && cmake --preset windows-cross -B "$dir" >/dev/null)
+  cmake --build "$dir" -j"$(nproc)" --target "$@"
+}
+
+# The folder of the Windows programs that Molvane Setup ships, in a cross build folder: the folder
+# itself in a release (MinSizeRel) build, else the release build of their own inside it.
+windows_release_dir() {
+  if grep -qx 'CMAKE_BUILD_TYPE:[A-Z]*=MinSizeRel' "$1/CMakeCache.txt" 2>/dev/null; then
+    echo "$1"
+  else
+    echo "$1/release"
   fi
 }
 

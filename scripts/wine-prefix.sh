@@ -25,6 +25,36 @@ wine_boot() {
   rm -f "$WINEPREFIX.boot.log"
 }
 
+# The folder for a prefix and the tests' temporary files: a RAM file system when one has room
+# (a prefix takes about 700 MB, and the tests' files more): Wine's file calls are slow on a busy
+# disk, more than doubling a run. Nothing the tests look at depends on the disk underneath.
+wine_scratch_parent() {
+  if [ -d /dev/shm ] && [ -w /dev/shm ] &&
+    [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt $((2 * 1024 * 1024)) ]; then
+    echo /dev/shm
+  else
+    echo "${TMPDIR:-/tmp}"
+  fi
+}
+
+# Makes the prefix WINEPREFIX: a copy of the prefix MOLVANE_WINE_TEMPLATE names when it is set
+# (scripts/test boots one for every suite: a copy takes a few seconds, wineboot ten or more),
+# else with wineboot.
+wine_new_prefix() {
+  if [ -n "${MOLVANE_WINE_TEMPLATE:-}" ] && [ -f "$MOLVANE_WINE_TEMPLATE/system.reg" ]; then
+    rm -rf "$WINEPREFIX"
+    cp -a "$MOLVANE_WINE_TEMPLATE" "$WINEPREFIX" && return 0
+  fi
+  wine_boot
+}
+
+# Boots a prefix to copy (MOLVANE_WINE_TEMPLATE) and waits for its server to end, so that its
+# registry is written out whole.
+wine_make_template() { # folder
+  WINEPREFIX="$1" wine_boot || return 1
+  WINEPREFIX="$1" "$WINESERVER" -w
+}
+
 # The density Wine gives every screen, in dots per inch (96 is 100 %, 144 is 150 %). Programs
 # started afterwards take it; the prefix and its server stay as they are.
 wine_set_dpi() {
