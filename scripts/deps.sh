@@ -46,12 +46,18 @@ build_program() {
   fi
 }
 
-# windows_build DIR TARGET...: configures DIR as the windows-cross preset says (a release build:
-# the tests and Molvane Setup share its one compile of the Qt-free layers) and builds the targets.
+# windows_build DIR [TARGET...]: configures DIR as the windows-cross preset says (a release
+# build: the tests and Molvane Setup share its one compile of the Qt-free layers) and builds the
+# targets, or all of them when none are named. (Targets named together are built one after the
+# other, each on every core: "all" keeps every core busy from start to end.)
 windows_build() {
   local dir="$1"; shift
-  (cd "$ROOT" && cmake --preset windows-cross -B "$dir" >/dev/null)
-  cmake --build "$dir" -j"$(nproc)" --target "$@"
+  (cd "$ROOT" && cmake --preset windows-cross -B "$dir" >/dev/null) || return 1
+  if [ $# -gt 0 ]; then
+    cmake --build "$dir" -j"$(nproc)" --target "$@"
+  else
+    cmake --build "$dir" -j"$(nproc)"
+  fi
 }
 
 # The folder of the Windows programs that Molvane Setup ships, in a cross build folder: the folder

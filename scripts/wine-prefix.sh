@@ -55,6 +55,14 @@ wine_make_template() { # folder
   WINEPREFIX="$1" "$WINESERVER" -w
 }
 
+# Replaces the prefix's server, if one runs, by one that runs until it is killed ("$WINESERVER"
+# -k), rather than one started for each program and gone a few seconds after the last.
+wine_keep_server() {
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  "$WINESERVER" -w >/dev/null 2>&1 || true
+  "$WINESERVER" -p
+}
+
 # The density Wine gives every screen, in dots per inch (96 is 100 %, 144 is 150 %). Programs
 # started afterwards take it; the prefix and its server stay as they are.
 wine_set_dpi() {

@@ -220,14 +220,9 @@ ui_prefix_paths() {
   PACKAGES="$PROFILE/AppData/Local/Packages"
 }
 
-# Starts the prefix's server to run until the end: Wine keeps a key's security only in its
-# server, not in the registry's files, so the server that wineboot left is replaced by one that
-# stays.
-keep_server() {
-  "$WINESERVER" -k >/dev/null 2>&1 || true
-  "$WINESERVER" -w >/dev/null 2>&1 || true
-  "$WINESERVER" -p
-}
+# The prefix's server runs until the end: Wine keeps a key's security only in its server, not in
+# the registry's files.
+keep_server() { wine_keep_server; }
 
 # ---------------------------------------------------------------- states the groups start from
 # Each group of checks starts from a state of the prefix, which `given` brings about: when the
@@ -236,7 +231,7 @@ keep_server() {
 #   fresh      nothing of Molvane, no music folder (the prefix as wineboot made it)
 #   installed  the iTunes folder in My Documents\My Music holds "everyday" files; Molvane
 #              installed silently and never started
-#   used       as Molvane leaves "installed" after the group "program": "Lib 1" seeded, "Party"
+#   used       as Molvane leaves "installed" after the group "installed_program": "Lib 1" seeded, "Party"
 #              added and active, the second option ticked
 #   uninstalled  "used" after the silent uninstall: the music folder stays
 #   known      the only iTunes folder is in the Music folder Windows names; Molvane installed
