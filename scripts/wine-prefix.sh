@@ -60,7 +60,8 @@ wine_make_template() { # folder
 wine_keep_server() {
   "$WINESERVER" -k >/dev/null 2>&1 || true
   "$WINESERVER" -w >/dev/null 2>&1 || true
-  "$WINESERVER" -p
+  # Its output goes nowhere: a server holding a pipe open would keep its reader waiting.
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1
 }
 
 # The density Wine gives every screen, in dots per inch (96 is 100 %, 144 is 150 %). Programs
