@@ -43,7 +43,7 @@ public:
   TCheckBox* CheckBox1;
   TCheckBox* CheckBox2;
 
-  // The name dialog, created after this window.
+  // The name dialog to use; without one, it is made when "Add library" first asks for it.
   void SetNameDialog(TForm2* dialog) { Form2 = dialog; }
 
   void FormCreate(TObject* Sender);
