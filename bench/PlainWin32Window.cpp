@@ -49,6 +49,7 @@ std::map<HWND, COLORREF> textColours;
 std::map<HWND, Bitmap*> pictures;  // of the owner-drawn picture and picture buttons
 std::vector<Item> files;
 HWND indicatorWindow = nullptr;
+std::map<HWND, WNDPROC> groupProcs;  // the group boxes' own procedures
 
 std::string readString(HKEY key, const char* name) {
   char data[1024] = {};
@@ -259,8 +260,9 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
-// A group box passes its controls' drawing questions to the window, and paints its face.
-LRESULT CALLBACK groupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+// A group box passes its controls' drawing questions to the window, and paints its face. It is
+// subclassed as Molvane.exe subclasses its controls, keeping its own procedure beside it.
+LRESULT CALLBACK groupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_DRAWITEM:
     case WM_MEASUREITEM:
@@ -275,7 +277,7 @@ LRESULT CALLBACK groupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       return 1;
     }
     default:
-      return DefSubclassProc(window, message, wParam, lParam);
+      return CallWindowProcA(groupProcs[window], window, message, wParam, lParam);
   }
 }
 
@@ -442,7 +444,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         const bool on = c->name == "CheckBox1" ? overwrite & 0xFF : copyContent & 0xFF;
         SendMessageA(w, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
       } else if (kind == "TRadioGroup" || kind == "TGroupBox") {
-        SetWindowSubclass(w, groupProc, 1, 0);
+        groupProcs[w] = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(groupProc)));
       }
       if (kind == "TRadioGroup") {
         // The rows share the group's height below its caption line evenly, the spare pixels
