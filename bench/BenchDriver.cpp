@@ -372,7 +372,7 @@ struct Started {
   long long atNs = 0;
 };
 
-Started launch(const std::vector<std::string>& argv) {
+Started launch(const std::vector<std::string>& argv, bool realtime) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -382,6 +382,7 @@ Started launch(const std::vector<std::string>& argv) {
   s.pid = ::fork();
   if (s.pid < 0) die("fork failed");
   if (s.pid == 0) {
+    if (realtime) setRealtime(true);
     const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) {
       ::dup2(null, 1);
@@ -438,12 +439,16 @@ void startupWin32(const Options& o) {
   const std::string program = (o.winBin / "Molvane.exe").string();
   const std::string plain = (o.winBin / "molvane_bench_plain_win32.exe").string();
   WindowWatch watch;
+  // At real-time priority where allowed, as the other start-up figures; the processes that the
+  // program starts (Wine's desktop) inherit it, and scripts/bench gives it to Wine's server and
+  // to the display.
+  const bool realtime = realtimeAllowed();
   const int rounds = std::max(20, 4 * o.runs);
   std::vector<double> programTimes, plainTimes;
   WindowWatch::Picture programPicture, plainPicture;
   auto start = [&](const std::string& exe, WindowWatch::Picture& picture, std::vector<double>& times,
                    bool first) {
-    const Started s = launch({wine, exe});
+    const Started s = launch({wine, exe}, realtime);
     WindowWatch::Shown shown;
     try {
       shown = watch.waitShown(title, first ? nullptr : &picture, 30000);
@@ -475,8 +480,8 @@ void startupWin32(const Options& o) {
   line("start-up-win32", seconds(p), seconds(b), p / b, "<= 1.10", p / b <= 1.10,
        "(five libraries, 2000 files in the active one, under Wine, to the window's picture on the "
        "display, against the same window written straight in Win32; median of " +
-           std::to_string(rounds) + ", middle half " + spread(sortedProgram) + " against " +
-           spread(sortedPlain) + ")");
+           std::to_string(rounds) + (realtime ? " at real-time priority" : "") + ", middle half " +
+           spread(sortedProgram) + " against " + spread(sortedPlain) + ")");
 }
 
 void relist(const Options& o) {
