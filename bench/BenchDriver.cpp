@@ -411,6 +411,7 @@ void startupWin32(const Options& o) {
     std::printf("%-14s skipped: %s\n", "start-up-win32", o.winSkip.c_str());
     return;
   }
+  // The prefix is the benchmark's own: its music folder's iTunes and libraries are made anew.
   const stdfs::path music = o.wineMusic;
   const stdfs::path libraries = music / "Molvane";
   stdfs::remove_all(libraries);
