@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct RoundTrip {
   const char* title;
   SwitchJournal journal;
 };
+
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.title; }
 
 std::vector<RoundTrip> roundTrips() {
   const std::string token = "0123456789abcdef";
