@@ -297,9 +297,14 @@ QSize QtBackend::clientSizeOf(const Layout& layout) {
   return {client.width, client.height};
 }
 
-QtBackend::QtBackend() {
+bool QtBackend::desktopAsksForContrast(const QPalette& palette) {
+  return palette.color(QPalette::WindowText).lightness() > palette.color(QPalette::Window).lightness();
+}
+
+QtBackend::QtBackend() : desktopPalette_(desktopAsksForContrast(QGuiApplication::palette())) {
   QApplication::setStyle(QStyleFactory::create("Fusion"));
-  const std::string_view skin = embeddedResource("Molvane.qss");
+  // The skin would paint over the colours the user chose to read by.
+  const std::string_view skin = desktopPalette_ ? std::string_view() : embeddedResource("Molvane.qss");
   if (!skin.empty()) qApp->setStyleSheet(QString::fromUtf8(skin.data(), static_cast<int>(skin.size())));
   const QIcon icon = applicationIcon();
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
@@ -493,7 +498,7 @@ void QtBackend::build(TForm& form, TControl& control, QWidget* parent) {
   w->setGeometry(control.Left(), control.Top(), control.Width(), control.Height());
   if (const LayoutFont* f = layout.findFont(control.FontName())) {
     w->setFont(resolveFont(*f));
-    if (f->red >= 0) {
+    if (f->red >= 0 && !desktopPalette_) {
       QPalette p = w->palette();
       const QColor colour(f->red, f->green, f->blue);
       p.setColor(QPalette::WindowText, colour);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QPalette>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "Fakes.h"
 #include "TestForm.h"
 #include "controls/TApplication.h"
+#include "layout/Layout.h"
 #include "qt/QtBackend.h"
 
 namespace {
@@ -143,6 +145,50 @@ TEST_F(QtAccessibilityTest, RowsReadTheirTickAndOnlyFreeRowsCanBeToggled) {
   EXPECT_EQ(list->childCount(), 1);
   EXPECT_FALSE(free->isValid());
   EXPECT_EQ(list->child(0)->text(QAccessible::Name), "z.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// The Qt build follows the palette the desktop gives it: a high-contrast or dark one (light text
+// on a dark ground) is taken as it is, without the skin or the maroon headings.
+TEST(QtDesktopPalette, AReadingPaletteIsTakenAsItIsAndAnOrdinaryOneGetsTheSkin) {
+  const QPalette before = QApplication::palette();
+  const QString sheet = qApp->styleSheet();
+  const struct {
+    const char* what;
+    QColor ground, text;
+    bool skinned;
+  } cases[] = {
+      {"high contrast, white on black", Qt::black, Qt::white, false},
+      {"an ordinary light palette", QColor(239, 239, 239), Qt::black, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPalette desktop;
+    for (auto [ground, text] : {std::pair{QPalette::Window, QPalette::WindowText}, {QPalette::Base, QPalette::Text},
+                                {QPalette::Button, QPalette::ButtonText}}) {
+      desktop.setColor(ground, c.ground);
+      desktop.setColor(text, c.text);
+    }
+    QApplication::setPalette(desktop);
+    qApp->setStyleSheet({});
+    {
+      QtBackend backend;
+      RecordingReporter reporter;
+      TApplication app{backend, reporter};
+      TForm& main = app.CreateForm<TForm>(windowLayout("Main"));
+      const QColor heading = backend.widgetOf(*main.FindControl("Label1"))->palette().color(QPalette::WindowText);
+      EXPECT_EQ(!qApp->styleSheet().isEmpty(), c.skinned);
+      EXPECT_EQ(heading == QColor(128, 0, 0), c.skinned);
+      if (!c.skinned) {
+        EXPECT_EQ(heading, c.text);
+      }
+    }
+  }
+  QApplication::setPalette(before);
+  qApp->setStyleSheet(sheet);
 }
 
 }  // namespace
