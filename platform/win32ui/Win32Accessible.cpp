@@ -1,5 +1,6 @@
 #include "Win32Accessible.h"
 
+#include <commctrl.h>
 #include <oleacc.h>
 
 #include <string>
@@ -45,13 +46,12 @@ HRESULT give(LONG value, VARIANT* out) {
 
 bool isSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
-// The standard object of a control's window, answering for the control where the control
-// knows better. Every call finds the control again from the window: one that has gone answers
-// that it is no longer there.
-class ControlAccessible final : public IAccessible {
+// A window's standard object, every call passed on to it; what derives from it answers where
+// it knows better.
+class StandardAccessible : public IAccessible {
 public:
-  ControlAccessible(const Win32Backend& backend, HWND window, IAccessible* standard)
-      : backend_(backend), window_(window), standard_(standard) {}
+  StandardAccessible(HWND window, IAccessible* standard) : window_(window), standard_(standard) {}
+  virtual ~StandardAccessible() = default;
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
@@ -87,6 +87,61 @@ public:
 
   // IAccessible
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override { return standard_->get_accParent(parent); }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override { return standard_->get_accChildCount(count); }
+  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override {
+    return standard_->get_accChild(child, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override { return standard_->get_accName(child, out); }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* out) override {
+    return standard_->get_accValue(child, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* out) override {
+    return standard_->get_accDescription(child, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* out) override { return standard_->get_accRole(child, out); }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* out) override {
+    return standard_->get_accState(child, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* out) override { return standard_->get_accHelp(child, out); }
+  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override {
+    return standard_->get_accHelpTopic(file, child, topic);
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* out) override {
+    return standard_->get_accKeyboardShortcut(child, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* out) override { return standard_->get_accFocus(out); }
+  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* out) override { return standard_->get_accSelection(out); }
+  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* out) override {
+    return standard_->get_accDefaultAction(child, out);
+  }
+  HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override { return standard_->accSelect(flags, child); }
+  HRESULT STDMETHODCALLTYPE accLocation(LONG* x, LONG* y, LONG* width, LONG* height, VARIANT child) override {
+    return standard_->accLocation(x, y, width, height, child);
+  }
+  HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
+    return standard_->accNavigate(direction, start, end);
+  }
+  HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* out) override {
+    return standard_->accHitTest(x, y, out);
+  }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override { return standard_->accDoDefaultAction(child); }
+  HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
+
+protected:
+  LONG refs_ = 1;
+  HWND window_;
+  IAccessible* standard_;
+};
+
+// The standard object of a control's window, answering for the control where the control
+// knows better. Every call finds the control again from the window: one that has gone answers
+// that it is no longer there.
+class ControlAccessible final : public StandardAccessible {
+public:
+  ControlAccessible(const Win32Backend& backend, HWND window, IAccessible* standard)
+      : StandardAccessible(window, standard), backend_(backend) {}
+
   HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
     if (TCheckListBox* list = checkList()) {
       if (!count) return E_POINTER;
@@ -153,13 +208,6 @@ public:
     if (c->AccessibleRole() == TAccessibleRole::arDecoration) state |= STATE_SYSTEM_INVISIBLE;
     return give(state, out);
   }
-  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* out) override { return standard_->get_accHelp(child, out); }
-  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override {
-    return standard_->get_accHelpTopic(file, child, topic);
-  }
-  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* out) override {
-    return standard_->get_accKeyboardShortcut(child, out);
-  }
   HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* out) override {
     if (TCheckListBox* list = checkList(); list && GetFocus() == window_ && list->ItemIndex() >= 0)
       return give(list->ItemIndex() + 1, out);
@@ -185,7 +233,6 @@ public:
     if (item() >= 0) return give("Check", out);
     return give(std::string(), out);
   }
-  HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override { return standard_->accSelect(flags, child); }
   HRESULT STDMETHODCALLTYPE accLocation(LONG* x, LONG* y, LONG* width, LONG* height, VARIANT child) override {
     if (const int r = row(child); r >= 0) {
       RECT box{};
@@ -199,9 +246,6 @@ public:
       return S_OK;
     }
     return standard_->accLocation(x, y, width, height, child);
-  }
-  HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
-    return standard_->accNavigate(direction, start, end);
   }
   HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* out) override {
     if (TCheckListBox* list = checkList()) {
@@ -233,8 +277,6 @@ public:
     }
     return DISP_E_MEMBERNOTFOUND;
   }
-  HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
 private:
   TControl* control() const { return IsWindow(window_) ? backend_.controlOf(window_) : nullptr; }
@@ -283,18 +325,47 @@ private:
     return state;
   }
 
-  LONG refs_ = 1;
   const Win32Backend& backend_;
-  HWND window_;
-  IAccessible* standard_;
+};
+
+// A window of the system's own classes, which Wine reads with the role "client" only: its
+// standard object with the role it has, its text as its name, and a progress bar's position as
+// its value.
+class SystemClassAccessible final : public StandardAccessible {
+public:
+  SystemClassAccessible(HWND window, IAccessible* standard, LONG role)
+      : StandardAccessible(window, standard), role_(role) {}
+
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* out) override {
+    return isSelf(child) ? give(role_, out) : standard_->get_accRole(child, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override {
+    if (!isSelf(child) || role_ == ROLE_SYSTEM_PROGRESSBAR) return standard_->get_accName(child, out);
+    char text[512] = {};
+    GetWindowTextA(window_, text, sizeof text);
+    return give(text, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* out) override {
+    if (!isSelf(child) || role_ != ROLE_SYSTEM_PROGRESSBAR) return standard_->get_accValue(child, out);
+    const auto at = static_cast<long long>(SendMessageA(window_, PBM_GETPOS, 0, 0));
+    const auto top = static_cast<long long>(SendMessageA(window_, PBM_GETRANGE, FALSE, 0));
+    return give(std::to_string(top > 0 ? at * 100 / top : 0) + "%", out);
+  }
+
+private:
+  LONG role_;
 };
 
 }  // namespace
 
 namespace Win32Accessible {
 
-LRESULT answer(const Win32Backend& backend, HWND window, WPARAM wParam, LPARAM lParam) {
-  if (static_cast<LONG>(lParam) != OBJID_CLIENT || !backend.controlOf(window)) return 0;
+namespace {
+
+// Hands the object made over the window's standard one to the screen reader; 0 when there is
+// none to make it over.
+template <class Make>
+LRESULT handOver(HWND window, WPARAM wParam, Make make) {
   // The object goes to the screen reader through COM, which this thread may not have started.
   static const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   (void)com;
@@ -302,10 +373,24 @@ LRESULT answer(const Win32Backend& backend, HWND window, WPARAM wParam, LPARAM l
   if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, kIID_IAccessible, reinterpret_cast<void**>(&standard))) ||
       !standard)
     return 0;
-  auto* own = new ControlAccessible(backend, window, standard);
+  IAccessible* own = make(standard);
   const LRESULT result = LresultFromObject(kIID_IAccessible, wParam, own);
   own->Release();
   return result;
+}
+
+}  // namespace
+
+LRESULT answer(const Win32Backend& backend, HWND window, WPARAM wParam, LPARAM lParam) {
+  if (static_cast<LONG>(lParam) != OBJID_CLIENT || !backend.controlOf(window)) return 0;
+  return handOver(window, wParam,
+                  [&](IAccessible* standard) { return new ControlAccessible(backend, window, standard); });
+}
+
+LRESULT answerAs(HWND window, LONG role, WPARAM wParam, LPARAM lParam) {
+  if (static_cast<LONG>(lParam) != OBJID_CLIENT) return 0;
+  return handOver(window, wParam,
+                  [&](IAccessible* standard) { return new SystemClassAccessible(window, standard, role); });
 }
 
 bool Announcer::tell(HWND window, LONG child, DWORD event, const std::string& now, bool quietly) {
@@ -345,3 +430,19 @@ void Announcer::controlChanged(const Win32Backend& backend, TControl& control) {
 }
 
 }  // namespace Win32Accessible
+
+namespace {
+
+LRESULT CALLBACK systemClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR role) {
+  if (message == WM_GETOBJECT)
+    if (const LRESULT answered = Win32Accessible::answerAs(window, static_cast<LONG>(role), wParam, lParam))
+      return answered;
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void Win32Accessible::readAs(HWND window, LONG role) {
+  SetWindowSubclass(window, systemClassProc, 1, static_cast<DWORD_PTR>(role));
+}

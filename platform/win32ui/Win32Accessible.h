@@ -19,6 +19,12 @@ namespace Win32Accessible {
 // The answer to WM_GETOBJECT sent to a control's window; 0 leaves the message to the window.
 LRESULT answer(const Win32Backend& backend, HWND window, WPARAM wParam, LPARAM lParam);
 
+// The same for a window of the system's own classes (a static text, a progress bar, a push
+// button), which Wine reads with no role but "client": the role it has (ROLE_SYSTEM_...).
+LRESULT answerAs(HWND window, LONG role, WPARAM wParam, LPARAM lParam);
+// Makes such a window answer so itself.
+void readAs(HWND window, LONG role);
+
 // The IAccessible interface's identifier, defined here: MinGW's import library hands a thunk
 // in its place.
 extern const IID kIID_IAccessible;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Win32BackendFixture.h"
+#include "win32ui/Win32ProgressDisplay.h"
 
 namespace {
 
@@ -18,6 +19,14 @@ struct Read {
   std::string name, description, action;
   LONG role = 0, state = 0;
 };
+
+VARIANT childId(LONG child) {
+  VARIANT id;
+  VariantInit(&id);
+  id.vt = VT_I4;
+  id.lVal = child;
+  return id;
+}
 
 std::string narrow(BSTR s) {
   if (!s) return {};
@@ -40,10 +49,7 @@ struct Win32BackendAccessibleTest : Win32BackendTest {
     Read r;
     IAccessible* a = object(w);
     if (!a) return r;
-    VARIANT id;
-    VariantInit(&id);
-    id.vt = VT_I4;
-    id.lVal = child;
+    const VARIANT id = childId(child);
     BSTR s = nullptr;
     if (a->get_accName(id, &s) == S_OK) r.name = narrow(s);
     s = nullptr;
@@ -61,11 +67,7 @@ struct Win32BackendAccessibleTest : Win32BackendTest {
   HRESULT doDefault(HWND w, LONG child = CHILDID_SELF) {
     IAccessible* a = object(w);
     if (!a) return E_FAIL;
-    VARIANT id;
-    VariantInit(&id);
-    id.vt = VT_I4;
-    id.lVal = child;
-    const HRESULT hr = a->accDoDefaultAction(id);
+    const HRESULT hr = a->accDoDefaultAction(childId(child));
     a->Release();
     pump();
     return hr;
@@ -185,6 +187,29 @@ TEST_F(Win32BackendAccessibleTest, TheDefaultActionRunsTheSameHandlerAsAClick) {
   EXPECT_EQ(buttonClicks, 1);
   EXPECT_EQ(doDefault(hwnd("SpeedButton2")), S_OK);
   EXPECT_EQ(linkClicks, 1);
+}
+
+// The progress window: the file being copied, how far the copy has come, and "Cancel".
+TEST_F(Win32BackendAccessibleTest, TheProgressWindowReadsItsFileItsPositionAndCancel) {
+  Win32ProgressDisplay progress;
+  progress.begin("Making library active", 4 * 1024 * 1024);
+  progress.update("iTunes Library.itl", 1024 * 1024);
+  HWND bar = FindWindowExA(progress.window(), nullptr, "msctls_progress32", nullptr);
+  const Read position = read(bar);
+  EXPECT_EQ(position.role, ROLE_SYSTEM_PROGRESSBAR);
+  IAccessible* a = object(bar);
+  ASSERT_TRUE(a);
+  BSTR value = nullptr;
+  EXPECT_EQ(a->get_accValue(childId(CHILDID_SELF), &value), S_OK);
+  EXPECT_EQ(narrow(value), "25%");
+  a->Release();
+  const Read file = read(FindWindowExA(progress.window(), nullptr, "STATIC", nullptr));
+  EXPECT_EQ(file.role, ROLE_SYSTEM_STATICTEXT);
+  EXPECT_EQ(file.name, "Copying iTunes Library.itl");
+  const Read cancel = read(FindWindowExA(progress.window(), nullptr, "BUTTON", "Cancel"));
+  EXPECT_EQ(cancel.role, ROLE_SYSTEM_PUSHBUTTON);
+  EXPECT_EQ(cancel.name, "Cancel");
+  progress.end();
 }
 
 }  // namespace
