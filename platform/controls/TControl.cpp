@@ -27,7 +27,6 @@ TControl::TControl(TForm* form, TControl* parent, const LayoutControl& def)
       width_(def.width),
       height_(def.height),
       caption_(def.text),
-      accessibleName_(def.prop("accname")),
       description_(def.prop("description")) {}
 
 TControl::~TControl() = default;
@@ -65,19 +64,12 @@ TApplication& TControl::App() const { return form_->Application(); }
 void TControl::Changed() { App().Backend().controlChanged(*this); }
 
 std::string TControl::AccessibleName() const {
-  if (!accessibleName_.empty()) return accessibleName_;
   if (form_ && form_ != this)
     for (const auto& c : form_->Controls())
       if (auto* label = dynamic_cast<const TLabel*>(c.get()); label && label->FocusControl() == Name())
         return spoken(label->Caption());
   if (std::string hint = def_.prop("hint"); !hint.empty()) return hint;
   return spoken(caption_);
-}
-
-void TControl::SetAccessibleName(const std::string& name) {
-  if (name == accessibleName_) return;
-  accessibleName_ = name;
-  Changed();
 }
 
 void TControl::SetAccessibleDescription(const std::string& text) {

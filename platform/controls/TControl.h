@@ -44,11 +44,10 @@ public:
   int TabOrder() const { return def_.tabOrder; }
   bool CanFocus() const { return def_.tabOrder >= 0; }
 
-  // The control's name for a screen reader, in the words the user sees: the layout's own name
-  // for it, else the text of the label that names it (its FocusControl, without the colon),
-  // else its hint, else its caption. Blank when it has none.
+  // The control's name for a screen reader, in the words the user sees: the text of the label
+  // that names it (its FocusControl, without the colon), else its hint, else its caption. Blank
+  // when it has none.
   std::string AccessibleName() const;
-  void SetAccessibleName(const std::string& name);
   // What the control does, where its name does not say; empty for none.
   const std::string& AccessibleDescription() const { return description_; }
   void SetAccessibleDescription(const std::string& text);
@@ -67,6 +66,5 @@ private:
   LayoutControl def_;
   int left_, top_, width_, height_;
   std::string caption_;
-  std::string accessibleName_;
   std::string description_;
 };

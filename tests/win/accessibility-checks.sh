@@ -119,21 +119,14 @@ accessibility_checks() {
   a11y_stop
 
   echo "== Molvane.exe in a high-contrast scheme"
-  # What Windows does when the user turns high contrast on: the scheme's colours, and no visual
-  # style (Wine's own theme would paint over them). Each program reads the colours as it starts.
-  local colors='HKCU\Control Panel\Colors' themes='HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager'
-  local scheme=("ButtonFace=0 0 0" "ButtonText=255 255 255" "Window=0 0 0" "WindowText=255 255 255"
-    "Hilight=26 235 255" "HilightText=0 0 0" "GrayText=63 242 63")
-  local saved=() pair name
-  for pair in "${scheme[@]}" "ThemeActive=0"; do
-    name="${pair%%=*}"
-    [ "$name" = ThemeActive ] && saved+=("$name=$(wine_reg_value "$themes" "$name")") ||
-      saved+=("$name=$(wine_reg_value "$colors" "$name")")
-  done
-  for pair in "${scheme[@]}"; do
-    "$WINE" reg add "$colors" /v "${pair%%=*}" /d "${pair#*=}" /f >/dev/null 2>&1
-  done
+  # What Windows does when the user turns high contrast on: the scheme's colours for the session
+  # (the black one: white text, a cyan highlight, green for greyed text), and no visual style,
+  # which Wine's own theme would paint over them with. Programs started afterwards take both.
+  local themes='HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' theme before
+  theme="$(wine_reg_value "$themes" ThemeActive)"
   "$WINE" reg add "$themes" /v ThemeActive /d 0 /f >/dev/null 2>&1
+  before="$("$WINE" "$BUILD_DIR/molvane_accessibility_probe.exe" colours 15:0,0,0 18:255,255,255 5:0,0,0 \
+    8:255,255,255 13:26,235,255 14:0,0,0 17:63,242,63 2>/dev/null | tr -d '\r')"
   if ! a11y_start; then
     check "Molvane.exe shows its window in the scheme" false
   else
@@ -147,17 +140,13 @@ accessibility_checks() {
     check "  the locked rows' text in the scheme's greyed colour" has_colour "$picture" 32 40 130 52 63,242,63
     a11y_stop
   fi
-  # The prefix as it was.
-  local key value
-  for pair in "${saved[@]}"; do
-    name="${pair%%=*}" value="${pair#*=}"
-    key="$colors"
-    [ "$name" = ThemeActive ] && key="$themes"
-    if [ -n "$value" ]; then
-      "$WINE" reg add "$key" /v "$name" /t "${value%% *}" /d "${value#* }" /f >/dev/null 2>&1
-    else
-      "$WINE" reg delete "$key" /v "$name" /f >/dev/null 2>&1
-    fi
-  done
+  # The session and the prefix as they were.
+  # shellcheck disable=SC2086
+  "$WINE" "$BUILD_DIR/molvane_accessibility_probe.exe" colours $before >/dev/null 2>&1
+  if [ -n "$theme" ]; then
+    "$WINE" reg add "$themes" /v ThemeActive /t "${theme%% *}" /d "${theme#* }" /f >/dev/null 2>&1
+  else
+    "$WINE" reg delete "$themes" /v ThemeActive /f >/dev/null 2>&1
+  fi
 }
 

@@ -8,6 +8,10 @@
 //       runs the default action of the control named NAME; with HEARD, waits (20 s at most) for
 //       the program to announce that a control's name became HEARD. Exits 1 when there is no such
 //       control, the action fails or nothing is heard.
+//   molvane_accessibility_probe colours INDEX:R,G,B...
+//       sets system colours (COLOR_... indices) for the session, as choosing a scheme does;
+//       programs started afterwards draw with them. Prints the colours it replaced in the same
+//       form, to set them back with.
 #include <windows.h>
 #include <oleacc.h>
 
@@ -185,10 +189,25 @@ int act(HWND top, const std::string& name, const char* heard) {
   return 0;
 }
 
+int setColours(int count, char** pairs) {
+  std::vector<INT> parts;
+  std::vector<COLORREF> colours;
+  for (int i = 0; i < count; ++i) {
+    int part = 0, r = 0, g = 0, b = 0;
+    if (std::sscanf(pairs[i], "%d:%d,%d,%d", &part, &r, &g, &b) != 4) return 2;
+    const COLORREF was = GetSysColor(part);
+    std::printf("%d:%d,%d,%d\n", part, GetRValue(was), GetGValue(was), GetBValue(was));
+    parts.push_back(part);
+    colours.push_back(RGB(r, g, b));
+  }
+  return SetSysColors(count, parts.data(), colours.data()) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
+  if (std::string(argv[1]) == "colours") return setColours(argc - 2, argv + 2);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   HWND top = FindWindowA(nullptr, argv[2]);
   if (!top) {
