@@ -16,11 +16,15 @@ what the program does (polled with a short pause), never for a fixed time.
 import subprocess
 import sys
 import time
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+# Debian 12's AT-SPI names actions only by the call that later ones deprecate.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 TIMEOUT = 10
 MAIN = "Molvane v1.0"
@@ -109,7 +113,7 @@ def find_all(root, role):
 
 def act(node, action):
     """Runs one of the node's AT-SPI actions by name, as a screen reader's command does."""
-    names = [Atspi.Action.get_name(node, i) for i in range(node.get_n_actions())]
+    names = [node.get_action_name(i) for i in range(node.get_n_actions())]
     if action not in names:
         check(f"[{node.get_name()}] offers the action {action}", False, names)
         return
@@ -147,7 +151,7 @@ def rows(main):
         if row is None or row.get_role_name() not in ("list item", "table cell", "check box"):
             continue
         st = states(row)
-        actions = [Atspi.Action.get_name(row, i) for i in range(row.get_n_actions())]
+        actions = [row.get_action_name(i) for i in range(row.get_n_actions())]
         out[row.get_name()] = ("checked" if "checked" in st else "unticked",
                                "locked" if "read-only" in st and not actions else "free")
     return out
