@@ -6,14 +6,13 @@
 #include "LibraryFiles.h"
 #include "LibraryNames.h"
 #include "Locations.h"
+#include "Quoted.h"
 #include "ProgressSession.h"
 #include "controls/TCheckBox.h"
 #include "controls/TCheckListBox.h"
 #include "controls/TRadioGroup.h"
 
 namespace {
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The system's own words when it gave some, else a plain description of the kind of failure.
 std::string reasonOf(const fs::Result& result) {
@@ -61,6 +60,15 @@ std::string libraryFolderProblem(fs::FileSystem& files, const std::string& music
   return LibraryNames::pathLengthProblem(folder, name, longest);
 }
 
+std::string nameTakenProblem(MainView view, int libCount, const std::string& name, int except) {
+  // Compared without regard to case whatever the system: two slots that differ only in case
+  // would share one folder on Windows.
+  for (int slot = 0; slot < libCount; ++slot)
+    if (slot != except && LibraryNames::sameLibraryName(view.LibGroup.Item(slot), name))
+      return "There is already a library named " + quoted(view.LibGroup.Item(slot)) + ".";
+  return {};
+}
+
 LibraryAdder::LibraryAdder(fs::FileSystem& files, Globals& globals, MainView view,
                            ProcessProbe* processes, ProgressDisplay* progress)
     : files_(files), g_(globals), v_(view), processes_(processes), progress_(progress) {}
@@ -80,11 +88,7 @@ std::string LibraryAdder::refusal(const std::string& name) {
   if (std::string problem = LibraryNames::newLibraryNameProblem(name); !problem.empty())
     return problem;
 
-  // Compared without regard to case whatever the system: two slots that differ only in case
-  // would share one folder on Windows.
-  for (int slot = 0; slot < g_.LibCount; ++slot)
-    if (LibraryNames::sameLibraryName(v_.LibGroup.Item(slot), name))
-      return "There is already a library named " + quoted(v_.LibGroup.Item(slot)) + ".";
+  if (std::string taken = nameTakenProblem(v_, g_.LibCount, name); !taken.empty()) return taken;
 
   return libraryFolderProblem(files_, g_.MusicFolder, name, filesToCopy());
 }

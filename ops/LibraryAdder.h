@@ -15,6 +15,12 @@
 std::string libraryFolderProblem(fs::FileSystem& files, const std::string& musicFolder,
                                  const std::string& name, const std::vector<std::string>& landing);
 
+// Why a library cannot take the name because another slot's library has it (as Windows compares
+// names, so that two slots never share one folder); empty when none does. The slot except is
+// passed over: the library being renamed.
+std::string nameTakenProblem(MainView view, int libCount, const std::string& name,
+                             int except = -1);
+
 // Adding a library: decides whether a name can be taken, makes the library's folder, fills it
 // from the iTunes folder when CheckBox2 is ticked, and only then gives the name a slot. A
 // failure on the way removes what was made, so a slot never names a folder that is not there.

@@ -4,13 +4,8 @@
 
 #include "LibrarySwitch.h"
 #include "Locations.h"
+#include "Quoted.h"
 #include "controls/TRadioGroup.h"
-
-namespace {
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-}  // namespace
 
 LibraryRemover::LibraryRemover(fs::FileSystem& files, Trash& trash, Globals& globals,
                                MainView view, LibraryLists& lists)
@@ -23,9 +18,10 @@ std::string LibraryRemover::refusal(int slot) {
     return "The library " + quoted(v_.LibGroup.Item(slot)) +
            " is the active library and cannot be removed. Make another library active first.";
   // An unfinished switch may still need the folder.
-  if (files_.exists(LibrarySwitch::journalPath(g_.MusicFolder)))
-    return "An earlier switch of libraries was not finished. Restart Molvane to finish it "
-           "before removing a library.";
+  if (std::string why =
+          LibrarySwitch::unfinishedSwitch(files_, g_.MusicFolder, "removing a library");
+      !why.empty())
+    return why + ".";
   return {};
 }
 

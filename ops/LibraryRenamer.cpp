@@ -7,12 +7,6 @@
 #include "Locations.h"
 #include "controls/TRadioGroup.h"
 
-namespace {
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-}  // namespace
-
 LibraryRenamer::LibraryRenamer(fs::FileSystem& files, Globals& globals, MainView view,
                                LibraryLists& lists, StoreLibraryName storeName)
     : files_(files), g_(globals), v_(view), lists_(lists), storeName_(std::move(storeName)) {}
@@ -24,9 +18,8 @@ std::string LibraryRenamer::refusal(int slot, const std::string& name) {
   const std::string& current = v_.LibGroup.Item(slot);
   // A change of case only renames the library in place.
   if (LibraryNames::sameLibraryName(current, name)) return {};
-  for (int other = 0; other < g_.LibCount; ++other)
-    if (other != slot && LibraryNames::sameLibraryName(v_.LibGroup.Item(other), name))
-      return "There is already a library named " + quoted(v_.LibGroup.Item(other)) + ".";
+  if (std::string taken = nameTakenProblem(v_, g_.LibCount, name, slot); !taken.empty())
+    return taken;
   // The library's own files move with it.
   std::vector<std::string> moving;
   for (const fs::DirEntry& e :

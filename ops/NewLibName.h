@@ -9,14 +9,14 @@
 #include "controls/TForm.h"
 #include "controls/TLabel.h"
 
-// The modeless dialog that asks for a new library's name.
+// The modeless dialog "Library name" (the unit NewLibName) that asks for a new library's name.
 class TForm2 : public TForm {
 public:
   TForm2(TApplication& app, Globals& globals, MainView view, Services& services);
 
-  TLabel* Label1;
-  TEdit* Edit1;
-  TButton* Button1;
+  TLabel* Label1;   // "Library name:"
+  TEdit* Edit1;     // the name typed
+  TButton* Button1; // "Cancel"
 
   // "Add library" on the main window: opens the dialog unless all slots are in use or it is
   // open already. The first opening centres it over mainForm.

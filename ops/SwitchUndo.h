@@ -35,8 +35,6 @@ public:
 
   // The question asked before the undo, for the set and whether the save-back applies.
   static std::string question(const Candidate& c, bool saveBack);
-  // A set's name as the user reads its time: "2026-12-12 15:04:05".
-  static std::string shownTime(const std::string& set);
 
   // The copies and moves that put the set back, the save-back first when asked for; ticked
   // are the file list's ticked items, which the save-back covers as a switch's does.

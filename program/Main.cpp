@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "ActiveLibraryRecord.h"
+#include "ActiveLibraryStore.h"
 #include "ITunesCheck.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
@@ -10,7 +11,9 @@
 #include "LibraryRemover.h"
 #include "OpenLibraryFolder.h"
 #include "Options.h"
+#include "Quoted.h"
 #include "RenameLibName.h"
+#include "StartupRecovery.h"
 #include "SwitchUndo.h"
 #include "controls/ControlBackend.h"
 
@@ -138,8 +141,8 @@ bool TForm1::SeedFirstLibrary() {
   for (const std::string& folder : {Locations::librariesRoot(g.MusicFolder), library}) {
     if (files.isDirectory(folder)) continue;
     if (const fs::Result made = files.createDirectory(folder); !made) {
-      reporter.showFailure("Molvane could not make the folder \"" + files.shownPath(folder) +
-                           "\" for its first library: " + made.reason +
+      reporter.showFailure("Molvane could not make the folder " + quoted(files.shownPath(folder)) +
+                           " for its first library: " + made.reason +
                            ". It will try again at the next start.");
       return false;
     }
@@ -151,9 +154,9 @@ bool TForm1::SeedFirstLibrary() {
     if (files.kindOf(source) != fs::EntryKind::File) continue;
     const fs::Result copied = files.copyFile(source, Locations::inFolder(library, name));
     if (!copied) {
-      reporter.showFailure("Molvane could not copy \"" + name + "\" from \"" +
-                           files.shownPath(iTunes) + "\" into its first library \"" +
-                           files.shownPath(library) + "\": " + copied.reason +
+      reporter.showFailure("Molvane could not copy " + quoted(name) + " from " +
+                           quoted(files.shownPath(iTunes)) + " into its first library " +
+                           quoted(files.shownPath(library)) + ": " + copied.reason +
                            ". It will try again at the next start.");
       return false;
     }
@@ -162,10 +165,9 @@ bool TForm1::SeedFirstLibrary() {
   // here on. "Library Name" already names it, or, where the record did, names what the
   // installer wrote, which no longer decides.
   if (const fs::Result r = ActiveLibraryRecord(files, g.MusicFolder).write(g.ActiveLibName); !r) {
-    reporter.showFailure("Molvane could not write \"" +
-                         std::string(ActiveLibraryRecord::kFileName) + "\" in \"" +
-                         files.shownPath(Locations::librariesRoot(g.MusicFolder)) +
-                         "\", which says which library your iTunes folder holds: " + r.reason +
+    reporter.showFailure("Molvane could not write " + quoted(ActiveLibraryRecord::kFileName) +
+                         " in " + quoted(files.shownPath(Locations::librariesRoot(g.MusicFolder))) +
+                         ", which says which library your iTunes folder holds: " + r.reason +
                          ". It will try again at the next start.");
     return false;
   }
@@ -216,7 +218,7 @@ std::vector<TMenuItem> TForm1::LibGroupMenu(int slot) {
   const bool library = slot >= 0 && slot < globals_.LibCount && slot == LibGroup->ItemIndex();
   const bool active = slot == globals_.ActiveLib;
   SwitchUndo undo(services_.files, globals_, view(), lists_,
-                  [this](const std::string& name) { storeActiveLibraryName(globals_, services_.files, name); });
+                  activeLibraryStore(globals_, services_.files));
   return {
       {"&Make library active", library},
       {"Re&name library...", library},
@@ -252,7 +254,7 @@ void TForm1::RenameLib(TObject*) {
   if (!Form3)
     Form3 = &Application().CreateForm<TForm3>(
         globals_, view(), services_, lists_,
-        [this](const std::string& name) { storeActiveLibraryName(globals_, services_.files, name); });
+        activeLibraryStore(globals_, services_.files));
   Form3->RenameLib(*this, LibGroup->ItemIndex());
 }
 
@@ -277,7 +279,7 @@ void TForm1::OpenLibFolder(TObject*) {
 
 void TForm1::UndoLastSwitch(TObject*) {
   SwitchUndo(services_.files, globals_, view(), lists_,
-             [this](const std::string& name) { storeActiveLibraryName(globals_, services_.files, name); })
+             activeLibraryStore(globals_, services_.files))
       .run(services_.clock, services_.processes, services_.progress, services_.iTunesPreferences,
            &Application().Reporter());
 }

@@ -22,28 +22,28 @@ class TForm2;
 class TForm3;
 struct TMenuItem;
 
-// The main window: its controls are the program's working data, and its handlers are the
-// user's commands.
+// The main window (the unit Main): its controls are the program's working data, and its
+// handlers are the user's commands.
 class TForm1 : public TForm {
 public:
   TForm1(TApplication& app, Services& services);
   ~TForm1() override;
 
-  TLabel* Label1;
-  TCheckListBox* CheckListBox1;
-  TLabel* Label2;
-  TRadioGroup* LibGroup;
-  TImage* Image1;
-  TButton* Button1;
-  TButton* Button2;
-  TSpeedButton* SpeedButton1;
-  TSpeedButton* SpeedButton2;
-  TGroupBox* GroupBox1;
-  TLabel* Label3;
-  TCheckBox* CheckBox1;
-  TCheckBox* CheckBox2;
+  TLabel* Label1;                 // the heading "Files to move"
+  TCheckListBox* CheckListBox1;   // the file list: the files a switch moves, ticked
+  TLabel* Label2;                 // the heading "Available libraries"
+  TRadioGroup* LibGroup;          // the library list: five slots, the selection being looked at
+  TImage* Image1;                 // the lamp beside the active library's slot
+  TButton* Button1;               // "Add library"
+  TButton* Button2;               // "Make library active"
+  TSpeedButton* SpeedButton1;     // the help button
+  TSpeedButton* SpeedButton2;     // the link to Molvane's web site
+  TGroupBox* GroupBox1;           // the frame of the options
+  TLabel* Label3;                 // the options' heading "Options", drawn over the frame
+  TCheckBox* CheckBox1;           // "Overwrite library files when switching libraries"
+  TCheckBox* CheckBox2;           // "Copy contents of current library into new library"
 
-  // The name dialog, created after this window.
+  // The name dialog ("Library name"), created after this window.
   void SetNameDialog(TForm2* dialog) { Form2 = dialog; }
 
   void FormCreate(TObject* Sender);
@@ -86,7 +86,7 @@ private:
   Services& services_;
   Globals globals_;
   LibraryLists lists_;
-  TForm2* Form2 = nullptr;
+  TForm2* Form2 = nullptr;  // the name dialog of "Add library"
   // The rename dialog, made when it is first needed.
   TForm3* Form3 = nullptr;
   // Whether the selected slot holds a library.

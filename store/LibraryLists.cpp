@@ -74,3 +74,10 @@ void LibraryLists::LibGroupClick() {
 }
 
 void LibraryLists::placeIndicator() { v_.Image1.SetTop(indicatorTop(g_.ActiveLib)); }
+
+std::vector<std::string> LibraryLists::tickedFiles(const TCheckListBox& list) {
+  std::vector<std::string> ticked;
+  for (const TCheckListBox::Entry& item : list.Items())
+    if (item.checked) ticked.push_back(item.text);
+  return ticked;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Globals.h"
 #include "MainView.h"
@@ -28,6 +29,9 @@ public:
   // The library list's selection changed: list that library's folder, or return the
   // selection to the active slot when the picked slot holds no library.
   void LibGroupClick();
+
+  // The file list's ticked items, in list order: the files a switch moves.
+  static std::vector<std::string> tickedFiles(const TCheckListBox& list);
 
   // The indicator's top for a slot: two pixels below the top of the slot's row.
   static int indicatorTop(int slot) { return 48 + 24 * slot; }

@@ -11,7 +11,7 @@
 #include "LibraryFiles.h"
 #include "LibrarySwitch.h"
 #include "Locations.h"
-#include "MakeLibActive.h"
+#include "ActiveLibraryStore.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ void recordAfterTheJournal(crash::Run& run, const crash::Operation&) {
   request.saveBack = true;
   request.when = {2026, 12, 12, 15, 4, 5};
   TRegistry reg(run.registry);
-  LibrarySwitch(run.files, [&reg](const std::string& name) { storeLibraryName(reg, name); })
+  LibrarySwitch(run.files, [&reg](const std::string& name) { storeLibraryNameSetting(reg, name); })
       .run(request);
   ActiveLibraryRecord(run.files, crash::kMusicFolder).write("Lib B");
 }

@@ -1,0 +1,13 @@
+#include "StartupRecovery.h"
+
+#include "ActiveLibraryStore.h"
+#include "LibrarySwitch.h"
+#include "TRegistry.h"
+
+void recoverInterruptedSwitch(const std::string& musicFolder, fs::FileSystem& files,
+                              reg::Backend& registry) {
+  TRegistry reg(registry);
+  LibrarySwitch(files, [&reg, &files, &musicFolder](const std::string& name) {
+    storeActiveLibrary(reg, files, musicFolder, name);
+  }).recover(musicFolder);
+}
