@@ -53,6 +53,7 @@ TForm1::TForm1(TApplication& app, Services& services)
   SpeedButton2->OnClick = [this](TObject* s) { ZarnetHyperLink(s); };
   CheckBox1->OnClick = [this](TObject* s) { SettingsClick(s); };
   CheckBox2->OnClick = [this](TObject* s) { SettingsClick(s); };
+  app.OnIdle = [this](TObject*) { NameSlots(); };
 }
 
 TForm1::~TForm1() = default;
@@ -174,6 +175,16 @@ bool TForm1::SeedFirstLibrary() {
 }
 
 void TForm1::FindLibs() { lists_.FindLibs(); }
+
+void TForm1::NameSlots() {
+  const int lamp = LibraryLists::indicatorSlot(Image1->Top());
+  for (int slot = 0; slot < LibGroup->Count(); ++slot) {
+    std::string name = LibGroup->Item(slot);
+    if (slot >= globals_.LibCount) name = kEmptySlotName;
+    else if (slot == lamp) name += kActiveSlotSuffix;
+    LibGroup->SetItemAccessibleName(slot, name);
+  }
+}
 
 void TForm1::LibGroupClick(TObject*) { lists_.LibGroupClick(); }
 

@@ -72,6 +72,13 @@ public:
   void OpenLibFolder(TObject* Sender);
   void UndoLastSwitch(TObject* Sender);
 
+  // Tells a screen reader what the lamp shows: the slot it stands beside is the active library
+  // ("Lib 2, active"), and a slot without a library is no library. Runs after every handler, so
+  // it follows the lamp however it moved.
+  void NameSlots();
+  static constexpr const char* kActiveSlotSuffix = ", active";
+  static constexpr const char* kEmptySlotName = "Empty slot";
+
   Globals& globals() { return globals_; }
   LibraryLists& lists() { return lists_; }
   MainView view();

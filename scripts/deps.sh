@@ -18,6 +18,9 @@ BUILD_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev 
   googletest libbenchmark-dev fp-utils fonts-dejavu-core fonts-dejavu-extra fonts-liberation2)
 # What showing and driving a real window needs.
 DISPLAY_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick)
+# What reading the program as a screen reader does needs: the accessibility bus, its Python
+# reader, and a session bus to carry it.
+SCREEN_READER_PACKAGES=(at-spi2-core python3-pyatspi dbus-x11)
 
 # build_program DIR [TARGET...]: configures and builds DIR (all targets when none are named).
 build_program() {

@@ -35,6 +35,8 @@ public:
 
   // The indicator's top for a slot: two pixels below the top of the slot's row.
   static int indicatorTop(int slot) { return 48 + 24 * slot; }
+  // The slot an indicator at that top stands beside.
+  static int indicatorSlot(int top) { return (top - 48) / 24; }
   void placeIndicator();
 
 private:

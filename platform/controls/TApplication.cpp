@@ -29,6 +29,7 @@ void TApplication::userEvent(const std::function<void()>& handler) {
   } catch (...) {
     reporter_.showFailure(failureBoxText("Unexpected failure"));
   }
+  if (OnIdle) OnIdle(nullptr);
 }
 
 void TApplication::runModal(const std::function<void()>& loop) {

@@ -41,6 +41,11 @@ public:
   // handler runs (a progress display lets the window system deliver it) runs nothing: each
   // handler runs to its end before the next begins.
   void userEvent(const std::function<void()>& handler);
+  // Runs once a handler that the user's input set off has ended (start-up's creation handlers
+  // included): state that other state decides is brought up to date here, in one place, after
+  // whatever the handler changed.
+  TNotifyEvent OnIdle;
+
   // Runs a modal loop inside a handler: input delivered meanwhile (to the modal window, the
   // only one that takes any) runs its handlers.
   void runModal(const std::function<void()>& loop);

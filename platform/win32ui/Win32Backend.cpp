@@ -58,13 +58,6 @@ namespace {
 
 // The tick box column of the file list: a click left of this toggles the item.
 const int kTickColumn = 15;
-// Colours of the skin: text, the accent that marks a selection, and the flat button states.
-const COLORREF kText = RGB(0x1E, 0x1D, 0x26);
-const COLORREF kAccent = RGB(0x4A, 0x51, 0xA6);
-const COLORREF kHotFace = RGB(0xF1, 0xF0, 0xF8);
-const COLORREF kHotBorder = RGB(0x9A, 0x9E, 0xCF);
-const COLORREF kPressedFace = RGB(0xD6, 0xD3, 0xEA);
-const COLORREF kLockedSelected = RGB(0xC8, 0xC9, 0xE4);
 
 std::string windowText(HWND window) {
   const int length = GetWindowTextLengthA(window);
@@ -200,7 +193,8 @@ private:
 
 }  // namespace
 
-Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance), face_(CreateSolidBrush(kFace)) {
+Win32Backend::Win32Backend(HINSTANCE instance)
+    : instance_(instance), colours_(Win32Colours::current()), face_(CreateSolidBrush(colours_.face)) {
   // The standard controls, and the tooltips of the picture buttons.
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                 ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
@@ -484,7 +478,6 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
   DWORD exStyle = 0;
   const char* cls = "STATIC";
   std::string text = control.Caption();
-  bool subclass = false;
   if (kind == "TLabel") {
     style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
   } else if (kind == "TButton") {
@@ -496,7 +489,6 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
     // An owner-drawn button shows no text; its text is its name for a screen reader.
     text = static_cast<TSpeedButton&>(control).Hint();
     peer.picture = static_cast<TSpeedButton&>(control).Glyph();
-    subclass = true;
   } else if (kind == "TImage") {
     style |= SS_OWNERDRAW;
     peer.picture = static_cast<TImage&>(control).Picture();
@@ -504,13 +496,11 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
     cls = "LISTBOX";
     style |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
     exStyle |= WS_EX_CLIENTEDGE;
-    subclass = true;
   } else if (kind == "TRadioGroup" || kind == "TGroupBox") {
     cls = "BUTTON";
     style |= BS_GROUPBOX;
     // The dialog manager walks into the group for its tab stops.
     exStyle |= WS_EX_CONTROLPARENT;
-    subclass = true;
   } else if (kind == "TCheckBox") {
     cls = "BUTTON";
     style |= BS_CHECKBOX;
@@ -518,7 +508,6 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
     cls = "EDIT";
     style |= ES_AUTOHSCROLL;
     exStyle |= WS_EX_CLIENTEDGE;
-    subclass = true;
   }
   if (control.CanFocus() && !isGroup(control)) style |= WS_TABSTOP;
 
@@ -530,7 +519,8 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
   HFONT font = fontFor(form, control.FontName(), fp.dpi);
   SendMessageA(peer.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   byWindow_[peer.window] = &peer;
-  if (subclass) subclassWindow(peer.window);
+  // Every control's window answers a screen reader itself (WM_GETOBJECT); some take input too.
+  subclassWindow(peer.window);
 
   if (kind == "TRadioGroup") {
     auto& group = static_cast<TRadioGroup&>(control);
@@ -645,7 +635,10 @@ void Win32Backend::syncList(Peer& peer, const TCheckListBox& list) {
   InvalidateRect(w, nullptr, TRUE);
 }
 
-void Win32Backend::controlChanged(TControl& control) { sync(control); }
+void Win32Backend::controlChanged(TControl& control) {
+  sync(control);
+  announcer_.controlChanged(*this, control);
+}
 
 void Win32Backend::focusControl(TControl& control) {
   HWND target = windowOf(control);
@@ -891,6 +884,11 @@ LRESULT Win32Backend::formMessage(FormPeer& fp, HWND window, UINT message, WPARA
         }
       }
       break;
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+      // High contrast turned on or off, or another scheme chosen, while the program runs.
+      followColours();
+      break;
     case WM_CLOSE:
       // The form decides: the main window ends the program, any other only hides.
       fp.form->userClose();
@@ -934,15 +932,27 @@ void Win32Backend::command(HWND child, UINT code) {
 }
 
 LRESULT Win32Backend::controlColour(HDC dc, HWND child) {
-  COLORREF text = kText;
-  if (Peer* peer = peerOf(child)) {
+  COLORREF text = colours_.text;
+  // Under high contrast every text takes the scheme's colour, headings too.
+  if (Peer* peer = peerOf(child); peer && !colours_.highContrast) {
     const Layout& layout = peer->control->Form()->WindowLayout();
     if (const LayoutFont* f = layout.findFont(peer->control->FontName()); f && f->red >= 0)
       text = RGB(f->red, f->green, f->blue);
   }
   SetTextColor(dc, text);
-  SetBkColor(dc, kFace);
+  SetBkColor(dc, colours_.face);
   return reinterpret_cast<LRESULT>(face_);
+}
+
+bool Win32Backend::followColours() {
+  const Win32Colours now = Win32Colours::current();
+  if (now == colours_) return false;
+  colours_ = now;
+  DeleteObject(face_);
+  face_ = CreateSolidBrush(colours_.face);
+  for (auto& [form, fp] : forms_)
+    RedrawWindow(fp->window, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  return true;
 }
 
 void Win32Backend::drawItem(const DRAWITEMSTRUCT& item) {
@@ -958,6 +968,10 @@ void Win32Backend::drawItem(const DRAWITEMSTRUCT& item) {
     // what does not fit is cut off.
     RECT r = item.rcItem;
     FillRect(item.hDC, &r, face_);
+    if (colours_.highContrast) {
+      drawLampInScheme(*peer, item);
+      return;
+    }
     const Picture* picture = pictureFor(peer->picture, peer->owner->dpi);
     if (!picture) return;
     HDC memory = CreateCompatibleDC(item.hDC);
@@ -967,6 +981,23 @@ void Win32Backend::drawItem(const DRAWITEMSTRUCT& item) {
     SelectObject(memory, old);
     DeleteDC(memory);
   }
+}
+
+void Win32Backend::drawLampInScheme(Peer& peer, const DRAWITEMSTRUCT& item) {
+  // The picture's lamp (columns 4 to 15, rows 1 to 15 at 96 dpi), in the scheme's highlight
+  // with an edge in its text colour: it stays visible on any ground the scheme has.
+  const unsigned dpi = peer.owner->dpi;
+  const RECT lamp{item.rcItem.left + px(4, dpi), item.rcItem.top + px(1, dpi),
+                  item.rcItem.left + px(16, dpi), item.rcItem.top + px(16, dpi)};
+  HBRUSH face = CreateSolidBrush(colours_.lampFace);
+  HPEN edge = CreatePen(PS_INSIDEFRAME, std::max(1, static_cast<int>(dpi / 96)), colours_.lampEdge);
+  HGDIOBJ oldBrush = SelectObject(item.hDC, face);
+  HGDIOBJ oldPen = SelectObject(item.hDC, edge);
+  Rectangle(item.hDC, lamp.left, lamp.top, lamp.right, lamp.bottom);
+  SelectObject(item.hDC, oldPen);
+  SelectObject(item.hDC, oldBrush);
+  DeleteObject(edge);
+  DeleteObject(face);
 }
 
 void Win32Backend::drawListItem(Peer& peer, const DRAWITEMSTRUCT& item) {
@@ -980,7 +1011,9 @@ void Win32Backend::drawListItem(Peer& peer, const DRAWITEMSTRUCT& item) {
   HDC dc = item.hDC;
   RECT r = item.rcItem;
   const unsigned dpi = peer.owner->dpi;
-  FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+  HBRUSH ground = CreateSolidBrush(colours_.listGround);
+  FillRect(dc, &r, ground);
+  DeleteObject(ground);
   RECT box{r.left + px(2, dpi), r.top + px(1, dpi), r.left + px(13, dpi), r.top + px(12, dpi)};
   UINT state = DFCS_BUTTONCHECK | DFCS_FLAT;
   if (entry.checked) state |= DFCS_CHECKED;
@@ -991,13 +1024,13 @@ void Win32Backend::drawListItem(Peer& peer, const DRAWITEMSTRUCT& item) {
   text.left += px(kTickColumn, dpi);
   const bool selected = item.itemState & ODS_SELECTED;
   if (selected) {
-    HBRUSH accent = CreateSolidBrush(kAccent);
+    HBRUSH accent = CreateSolidBrush(colours_.selection);
     FillRect(dc, &text, accent);
     DeleteObject(accent);
   }
-  COLORREF colour = selected ? RGB(255, 255, 255) : kText;
+  COLORREF colour = selected ? colours_.selectionText : colours_.listText;
   // A locked item reads as greyed, highlighted or not.
-  if (!entry.enabled) colour = selected ? kLockedSelected : GetSysColor(COLOR_GRAYTEXT);
+  if (!entry.enabled) colour = selected ? colours_.lockedSelected : colours_.locked;
   SetTextColor(dc, colour);
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(item.hwndItem, WM_GETFONT, 0, 0)));
@@ -1016,8 +1049,9 @@ void Win32Backend::drawSpeedButton(Peer& peer, const DRAWITEMSTRUCT& item) {
   FillRect(dc, &r, face_);
   // Flat: a face and a frame only while the pointer is over it or it is held down.
   if (peer.pressed || peer.hot) {
-    HBRUSH brush = CreateSolidBrush(peer.pressed ? kPressedFace : kHotFace);
-    HPEN pen = CreatePen(PS_SOLID, std::max(1, static_cast<int>(dpi / 96)), peer.pressed ? kAccent : kHotBorder);
+    HBRUSH brush = CreateSolidBrush(peer.pressed ? colours_.pressedFace : colours_.hotFace);
+    HPEN pen = CreatePen(PS_SOLID, std::max(1, static_cast<int>(dpi / 96)),
+                         peer.pressed ? colours_.selection : colours_.hotBorder);
     HGDIOBJ oldBrush = SelectObject(dc, brush);
     HGDIOBJ oldPen = SelectObject(dc, pen);
     RoundRect(dc, r.left, r.top, r.right, r.bottom, px(6, dpi), px(6, dpi));
@@ -1071,6 +1105,9 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
                                    LPARAM lParam) {
   TControl& c = *peer.control;
   const std::string& kind = c.Kind();
+
+  if (message == WM_GETOBJECT)
+    if (const LRESULT answered = Win32Accessible::answer(*this, window, wParam, lParam)) return answered;
 
   if (isGroup(c) && window == peer.window) {
     switch (message) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "Win32Accessible.h"
+#include "Win32Colours.h"
 #include "controls/ControlBackend.h"
 
 class TForm;
@@ -94,6 +96,7 @@ private:
   void drawItem(const DRAWITEMSTRUCT& item);
   void drawListItem(Peer& peer, const DRAWITEMSTRUCT& item);
   void drawSpeedButton(Peer& peer, const DRAWITEMSTRUCT& item);
+  void drawLampInScheme(Peer& peer, const DRAWITEMSTRUCT& item);
   LRESULT controlColour(HDC dc, HWND child);
 
   struct Picture;
@@ -120,7 +123,11 @@ private:
   Peer* peerOf(HWND window) const;
   FormPeer* formPeerOf(const TForm& form) const;
 
+  // Takes the colours for the user's setting now; answers whether they changed.
+  bool followColours();
+
   HINSTANCE instance_;
+  Win32Colours colours_;
   HBRUSH face_;
   std::map<const TForm*, std::unique_ptr<FormPeer>> forms_;
   std::map<const TControl*, std::unique_ptr<Peer>> peers_;
@@ -129,6 +136,7 @@ private:
   std::map<std::string, HFONT> fonts_;
   std::map<std::string, std::unique_ptr<Picture>> pictures_;  // by resource name
   std::map<int, HICON> icons_;                                // by size in pixels
+  Win32Accessible::Announcer announcer_;
   HWND focused_ = nullptr;
   int nextId_ = 100;
   bool syncing_ = false;

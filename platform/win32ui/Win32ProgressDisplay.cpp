@@ -1,10 +1,12 @@
 #include "Win32ProgressDisplay.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <utility>
 
+#include "Win32Accessible.h"
 #include "WindowDpi.h"
 #include "controls/ByteCounts.h"
 
@@ -127,6 +129,11 @@ void Win32ProgressDisplay::begin(const std::string& title, std::uint64_t totalBy
                             instance_, nullptr);
   layOut();
   SendMessageA(bar_, PBM_SETRANGE32, 0, std::max(1, kib(totalBytes)));
+  // A screen reader reads the file being copied, how far the copy has come, and "Cancel".
+  Win32Accessible::readAs(text_, ROLE_SYSTEM_STATICTEXT);
+  Win32Accessible::readAs(countsText_, ROLE_SYSTEM_STATICTEXT);
+  Win32Accessible::readAs(bar_, ROLE_SYSTEM_PROGRESSBAR);
+  Win32Accessible::readAs(cancel_, ROLE_SYSTEM_PUSHBUTTON);
 }
 
 HFONT Win32ProgressDisplay::fontAt(unsigned dpi) const {
@@ -236,6 +243,7 @@ void Win32ProgressDisplay::show() {
       reinterpret_cast<LPARAM>(this));
   ShowWindow(window_, SW_SHOW);
   SetFocus(cancel_);
+  NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, window_, OBJID_WINDOW, CHILDID_SELF);
 }
 
 bool Win32ProgressDisplay::update(const std::string& file, std::uint64_t doneBytes) {
@@ -272,6 +280,8 @@ void Win32ProgressDisplay::end() {
   if (window_) {
     HWND w = window_;
     window_ = nullptr;
+    // The end of the copy, for a screen reader: the window it read goes.
+    if (IsWindowVisible(w)) NotifyWinEvent(EVENT_SYSTEM_DIALOGEND, w, OBJID_WINDOW, CHILDID_SELF);
     DestroyWindow(w);
   }
   if (owner_ && IsWindow(owner_)) SetActiveWindow(owner_);

@@ -11,6 +11,7 @@
 #include "controls/TEdit.h"
 #include "controls/TRadioGroup.h"
 #include "headless/HeadlessBackend.h"
+#include "layout/Layout.h"
 
 namespace {
 
@@ -176,4 +177,38 @@ TEST_F(ControlsTest, FirstShowFocusesFirstTabStopLaterShowsKeepFocus) {
   other.Hide();
   other.Show();
   EXPECT_EQ(other.ActiveControl(), other.E);
+}
+
+// What a screen reader calls each control of the program's windows: the words the user sees for
+// it, wherever they stand (its label, its group's heading, its hint, its own text).
+TEST(AccessibleNames, EachControlIsNamedInTheWordsTheUserSees) {
+  HeadlessBackend backend;
+  RecordingReporter reporter;
+  TApplication app{backend, reporter};
+  TForm& main = app.CreateForm<TForm>(windowLayout("Main"));
+  TForm& dialog = app.CreateForm<TForm>(windowLayout("RenameLibName"));
+  const struct {
+    TForm& form;
+    const char* control;
+    const char* name;
+    TAccessibleRole role;
+  } cases[] = {
+      {main, "CheckListBox1", "Files to move", TAccessibleRole::arDefault},     // its label
+      {main, "LibGroup", "Available libraries", TAccessibleRole::arDefault},    // its label
+      {main, "GroupBox1", "Options", TAccessibleRole::arDefault},  // the label over blank spaces
+      {main, "SpeedButton1", "Help", TAccessibleRole::arDefault},               // its hint
+      {main, "SpeedButton2", "Molvane on the web", TAccessibleRole::arLink},
+      {main, "Button2", "Make library active", TAccessibleRole::arDefault},     // its text
+      {main, "CheckBox2", "Copy contents of current library into new library", TAccessibleRole::arDefault},
+      {main, "Image1", "", TAccessibleRole::arDecoration},
+      {dialog, "Edit1", "Library name", TAccessibleRole::arDefault},  // "Library name:"
+      {dialog, "Button1", "Cancel", TAccessibleRole::arDefault},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    const TControl* control = c.form.FindControl(c.control);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->AccessibleName(), c.name);
+    EXPECT_EQ(control->AccessibleRole(), c.role);
+  }
 }
