@@ -181,7 +181,9 @@ void TForm1::NameSlots() {
   for (int slot = 0; slot < LibGroup->Count(); ++slot) {
     std::string name = LibGroup->Item(slot);
     if (slot >= globals_.LibCount) name = kEmptySlotName;
-    else if (slot == lamp) name += kActiveSlotSuffix;
+    // Where Molvane cannot tell which library the iTunes folder holds, the lamp stands beside
+    // the first slot only for want of another place: no slot is said to be active.
+    else if (slot == lamp && globals_.ActiveLibKnown) name += kActiveSlotSuffix;
     LibGroup->SetItemAccessibleName(slot, name);
   }
 }

@@ -73,8 +73,8 @@ public:
   void UndoLastSwitch(TObject* Sender);
 
   // Tells a screen reader what the lamp shows: the slot it stands beside is the active library
-  // ("Lib 2, active"), and a slot without a library is no library. Runs after every handler, so
-  // it follows the lamp however it moved.
+  // ("Lib 2, active") when Molvane knows which library that is, and a slot without a library is
+  // no library. Runs after every handler, so it follows the lamp however it moved.
   void NameSlots();
   static constexpr const char* kActiveSlotSuffix = ", active";
   static constexpr const char* kEmptySlotName = "Empty slot";

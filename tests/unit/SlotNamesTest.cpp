@@ -85,6 +85,22 @@ TEST_F(SlotNamesTest, TheActiveLibrarySaysSoWhereverTheLampMoves) {
   EXPECT_EQ(spoken(), expected({"Rock", "Swing", "Blues"}, "Swing")) << "after adding a library";
 }
 
+// The settings name a library that is not there: the lamp stands beside the first slot, but
+// nothing is known of what the iTunes folder holds, and no slot may be heard as active until a
+// switch says so.
+TEST_F(SlotNamesTest, AnUnknownActiveLibraryIsNotHeardAsTheFirstSlot) {
+  h.settings("Gone", false, false);
+  std::filesystem::remove(h.librariesRoot / ".active-library");
+  h.restart();
+  ASSERT_FALSE(f().globals().ActiveLibKnown);
+  ASSERT_EQ(lampSlot(), 0);
+  EXPECT_EQ(spoken(), expected({"Jazz", "Lib 1", "Rock"}, "")) << "at start-up";
+
+  f().LibGroup->userSelect(h.slotOf("Rock"));
+  f().Button2->userClick();
+  EXPECT_EQ(spoken(), expected({"Jazz", "Lib 1", "Rock"}, "Rock")) << "after a switch";
+}
+
 TEST_F(SlotNamesTest, WithoutLibrariesNoSlotIsOfferedAsOne) {
   for (const char* library : {"Jazz", "Lib 1", "Rock"})
     std::filesystem::remove_all(h.librariesRoot / library);
