@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ public:
   // handler runs (a progress display lets the window system deliver it) runs nothing: each
   // handler runs to its end before the next begins.
   void userEvent(const std::function<void()>& handler);
+  // Shows a failure that a handler raised, as the boundary above does: for a caller that must
+  // learn how the handler ended.
+  void ShowException(const std::exception& failure);
   // Runs a modal loop inside a handler: input delivered meanwhile (to the modal window, the
   // only one that takes any) runs its handlers.
   void runModal(const std::function<void()>& loop);
