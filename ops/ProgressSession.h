@@ -48,8 +48,8 @@ public:
 
   WaitingWindow window() {
     if (!display_) return {};
-    return [this](const std::vector<ProcessEndSignal>& signals, std::chrono::milliseconds upTo) {
-      return display_->wait(signals, upTo);
+    return [this](const std::vector<ProcessEndSignal>& endSignals, std::chrono::milliseconds upTo) {
+      return display_->wait(endSignals, upTo);
     };
   }
 

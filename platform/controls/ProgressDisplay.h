@@ -21,7 +21,7 @@ public:
   virtual void beginWaiting(const std::string& title, const std::string& text) = 0;
   // While waiting: runs the window until one of the signals fires or upTo has passed (either
   // may end it sooner); answers false once the user has asked to cancel.
-  virtual bool wait(const std::vector<ProcessEndSignal>& signals,
+  virtual bool wait(const std::vector<ProcessEndSignal>& endSignals,
                     std::chrono::milliseconds upTo) = 0;
   virtual void end() = 0;
 };

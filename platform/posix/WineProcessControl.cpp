@@ -70,10 +70,10 @@ protected:
     return running;
   }
 
-  void waitPlainly(const std::vector<ProcessEndSignal>& signals,
+  void waitPlainly(const std::vector<ProcessEndSignal>& endSignals,
                    std::chrono::milliseconds upTo) override {
     std::vector<pollfd> polled;
-    for (ProcessEndSignal s : signals) polled.push_back({static_cast<int>(s), POLLIN, 0});
+    for (ProcessEndSignal s : endSignals) polled.push_back({static_cast<int>(s), POLLIN, 0});
     const auto ms = std::min<long long>(upTo.count(), 0x7FFFFFFF);
     while (::poll(polled.data(), polled.size(), static_cast<int>(std::max<long long>(0, ms))) < 0 &&
            errno == EINTR) {

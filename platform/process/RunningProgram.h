@@ -14,7 +14,7 @@ using ProcessEndSignal = std::intptr_t;
 // they stay responsive while a process is waited for; answers false once the user has asked to
 // stop waiting.
 using WaitingWindow =
-    std::function<bool(const std::vector<ProcessEndSignal>& signals, std::chrono::milliseconds)>;
+    std::function<bool(const std::vector<ProcessEndSignal>& endSignals, std::chrono::milliseconds)>;
 
 // The processes of one program that were running when it was looked for, each held so that its
 // end can be waited for (and its number never passes to another process meanwhile).
@@ -44,6 +44,6 @@ protected:
   // The signals of those that have not ended yet.
   virtual std::vector<ProcessEndSignal> stillRunning() = 0;
   // Blocks until one of the signals fires or the time has passed.
-  virtual void waitPlainly(const std::vector<ProcessEndSignal>& signals,
+  virtual void waitPlainly(const std::vector<ProcessEndSignal>& endSignals,
                            std::chrono::milliseconds upTo) = 0;
 };

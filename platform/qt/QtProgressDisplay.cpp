@@ -162,7 +162,7 @@ bool QtProgressDisplay::update(const std::string& file, std::uint64_t doneBytes)
   return !cancelled_;
 }
 
-bool QtProgressDisplay::wait(const std::vector<ProcessEndSignal>& signals,
+bool QtProgressDisplay::wait(const std::vector<ProcessEndSignal>& endSignals,
                               std::chrono::milliseconds upTo) {
   if (!dialog_ || cancelled_) return !cancelled_;
   QEventLoop loop;
@@ -170,7 +170,7 @@ bool QtProgressDisplay::wait(const std::vector<ProcessEndSignal>& signals,
   // wakes for whichever comes first.
 #if defined(_WIN32)
   std::vector<std::unique_ptr<QWinEventNotifier>> notifiers;
-  for (ProcessEndSignal signal : signals) {
+  for (ProcessEndSignal signal : endSignals) {
     notifiers.push_back(
         std::make_unique<QWinEventNotifier>(reinterpret_cast<Qt::HANDLE>(signal)));
     QObject::connect(notifiers.back().get(), &QWinEventNotifier::activated, &loop,
@@ -178,7 +178,7 @@ bool QtProgressDisplay::wait(const std::vector<ProcessEndSignal>& signals,
   }
 #else
   std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
-  for (ProcessEndSignal signal : signals) {
+  for (ProcessEndSignal signal : endSignals) {
     notifiers.push_back(std::make_unique<QSocketNotifier>(static_cast<qintptr>(signal),
                                                           QSocketNotifier::Read));
     QObject::connect(notifiers.back().get(), &QSocketNotifier::activated, &loop,
@@ -194,7 +194,8 @@ bool QtProgressDisplay::wait(const std::vector<ProcessEndSignal>& signals,
   QObject::connect(&showing, &QTimer::timeout, [this] {
     if (dialog_ && !cancelled_) dialog_->show();
   });
-  if (!dialog_->isVisible()) showing.start(std::max<qint64>(0, 500 - clock_.elapsed()));
+  if (!dialog_->isVisible())
+    showing.start(static_cast<int>(std::clamp<qint64>(500 - clock_.elapsed(), 0, 500)));
   QObject::connect(dialog_.data(), &QProgressDialog::canceled, &loop, &QEventLoop::quit);
   loop.exec();
   return !cancelled_;

@@ -19,7 +19,7 @@ public:
   void begin(const std::string& title, std::uint64_t totalBytes) override;
   bool update(const std::string& file, std::uint64_t doneBytes) override;
   void beginWaiting(const std::string& title, const std::string& text) override;
-  bool wait(const std::vector<ProcessEndSignal>& signals,
+  bool wait(const std::vector<ProcessEndSignal>& endSignals,
             std::chrono::milliseconds upTo) override;
   void end() override;
 

@@ -48,10 +48,10 @@ protected:
     return running;
   }
 
-  void waitPlainly(const std::vector<ProcessEndSignal>& signals,
+  void waitPlainly(const std::vector<ProcessEndSignal>& endSignals,
                    std::chrono::milliseconds upTo) override {
     std::vector<HANDLE> handles;
-    for (ProcessEndSignal s : signals) handles.push_back(reinterpret_cast<HANDLE>(s));
+    for (ProcessEndSignal s : endSignals) handles.push_back(reinterpret_cast<HANDLE>(s));
     if (handles.size() > MAXIMUM_WAIT_OBJECTS) handles.resize(MAXIMUM_WAIT_OBJECTS);
     WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
                            static_cast<DWORD>(std::max<long long>(0, upTo.count())));

@@ -267,11 +267,11 @@ bool Win32ProgressDisplay::update(const std::string& file, std::uint64_t doneByt
   return !cancelled_;
 }
 
-bool Win32ProgressDisplay::wait(const std::vector<ProcessEndSignal>& signals,
+bool Win32ProgressDisplay::wait(const std::vector<ProcessEndSignal>& endSignals,
                                 std::chrono::milliseconds upTo) {
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max<long long>(0, upTo.count()));
   std::vector<HANDLE> handles;
-  for (ProcessEndSignal signal : signals) handles.push_back(reinterpret_cast<HANDLE>(signal));
+  for (ProcessEndSignal signal : endSignals) handles.push_back(reinterpret_cast<HANDLE>(signal));
   // One slot is the message queue's.
   if (handles.size() > MAXIMUM_WAIT_OBJECTS - 1) handles.resize(MAXIMUM_WAIT_OBJECTS - 1);
   while (window_ && !cancelled_) {

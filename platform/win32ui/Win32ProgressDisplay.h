@@ -29,7 +29,7 @@ public:
   void beginWaiting(const std::string& title, const std::string& text) override;
   // Waits on the processes' handles and the window's messages at once
   // (MsgWaitForMultipleObjects), so that it wakes for whichever comes first.
-  bool wait(const std::vector<ProcessEndSignal>& signals,
+  bool wait(const std::vector<ProcessEndSignal>& endSignals,
             std::chrono::milliseconds upTo) override;
   void end() override;
 

@@ -57,9 +57,9 @@ public:
   void beginWaiting(const std::string& title, const std::string& text) override {
     qt.beginWaiting(title, text);
   }
-  bool wait(const std::vector<ProcessEndSignal>& signals,
+  bool wait(const std::vector<ProcessEndSignal>& endSignals,
             std::chrono::milliseconds upTo) override {
-    return qt.wait(signals, upTo);
+    return qt.wait(endSignals, upTo);
   }
   void end() override {
     qt.end();

@@ -40,7 +40,7 @@ public:
     ::waitpid(pid_, nullptr, 0);
     if (fd_ >= 0) ::close(fd_);
   }
-  std::vector<ProcessEndSignal> signals() const { return {fd_}; }
+  std::vector<ProcessEndSignal> endSignals() const { return {fd_}; }
   bool ended() const {
     pollfd p{fd_, POLLIN, 0};
     return ::poll(&p, 1, 0) == 1;
@@ -76,15 +76,15 @@ TEST(ProgressWaiting, WakesWhenTheProcessEndsShowsAfterHalfASecondAndHearsCancel
 
   // A process that ends by itself: the wait ends with it, long before its limit.
   Sleeper quick("0.2");
-  ASSERT_GE(quick.signals()[0], 0);
+  ASSERT_GE(quick.endSignals()[0], 0);
   const auto began = std::chrono::steady_clock::now();
-  EXPECT_TRUE(display.wait(quick.signals(), 600s));
+  EXPECT_TRUE(display.wait(quick.endSignals(), 600s));
   EXPECT_TRUE(quick.ended());
   EXPECT_LT(std::chrono::steady_clock::now() - began, 300s);
 
   // One that stays: the wait takes the time it was given, and the dialog shows on the way.
   Sleeper stays("600");
-  EXPECT_TRUE(display.wait(stays.signals(), 700ms));
+  EXPECT_TRUE(display.wait(stays.endSignals(), 700ms));
   EXPECT_FALSE(stays.ended());
   ASSERT_NE(display.dialog(), nullptr);
   EXPECT_TRUE(display.dialog()->isVisible());
@@ -94,7 +94,7 @@ TEST(ProgressWaiting, WakesWhenTheProcessEndsShowsAfterHalfASecondAndHearsCancel
   QTimer::singleShot(0, [&display] {
     if (QPushButton* cancel = display.dialog()->findChild<QPushButton*>()) cancel->click();
   });
-  EXPECT_FALSE(display.wait(stays.signals(), 600s));
+  EXPECT_FALSE(display.wait(stays.endSignals(), 600s));
   EXPECT_FALSE(stays.ended());
   display.end();
   EXPECT_EQ(display.dialog(), nullptr);

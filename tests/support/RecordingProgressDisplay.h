@@ -51,8 +51,8 @@ public:
   void beginWaiting(const std::string& title, const std::string& text) override {
     waitings.push_back(title + ": " + text);
   }
-  bool wait(const std::vector<ProcessEndSignal>& signals, std::chrono::milliseconds) override {
-    waits.push_back(signals);
+  bool wait(const std::vector<ProcessEndSignal>& endSignals, std::chrono::milliseconds) override {
+    waits.push_back(endSignals);
     return !cancelWaiting;
   }
   void end() override { ++ends; }

@@ -136,9 +136,9 @@ TEST_F(WineProcessControlTest, AnITunesThatStaysIsWaitedForUntilTheLimitOrTheUse
   EXPECT_EQ(found->waitForEnd(200ms), RunningProgram::Wait::TimedOut);
   // Through a window: handed the process's pidfd and the time left; stopping ends the wait.
   std::vector<ProcessEndSignal> handed;
-  const auto window = [&handed](const std::vector<ProcessEndSignal>& signals,
+  const auto window = [&handed](const std::vector<ProcessEndSignal>& endSignals,
                                 std::chrono::milliseconds left) {
-    handed = signals;
+    handed = endSignals;
     EXPECT_GT(left.count(), 0);
     EXPECT_LE(left, 60s);
     return false;

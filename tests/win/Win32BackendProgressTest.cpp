@@ -79,9 +79,9 @@ TEST_F(Win32BackendTest, ProgressWaitsOnHandlesInTheSameWindowAndHearsCancel) {
   EXPECT_EQ(texts, (std::vector<std::string>{"Waiting for iTunes to quit...", ""}));
 
   timerEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  const std::vector<ProcessEndSignal> signals = {reinterpret_cast<ProcessEndSignal>(timerEvent)};
+  const std::vector<ProcessEndSignal> endSignals = {reinterpret_cast<ProcessEndSignal>(timerEvent)};
   // Nothing fires: the wait takes its time, and the window shows on the way.
-  EXPECT_TRUE(progress.wait(signals, 700ms));
+  EXPECT_TRUE(progress.wait(endSignals, 700ms));
   EXPECT_TRUE(IsWindowVisible(progress.window()));
   EXPECT_FALSE(IsWindowEnabled(window(main)));
   EXPECT_EQ(WaitForSingleObject(timerEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
@@ -90,7 +90,7 @@ TEST_F(Win32BackendTest, ProgressWaitsOnHandlesInTheSameWindowAndHearsCancel) {
   // before its limit.
   SetTimer(nullptr, 0, 100, setTimerEvent);
   const ULONGLONG began = GetTickCount64();
-  EXPECT_TRUE(progress.wait(signals, 600s));
+  EXPECT_TRUE(progress.wait(endSignals, 600s));
   EXPECT_EQ(WaitForSingleObject(timerEvent, 0), WAIT_OBJECT_0);
   EXPECT_LT(GetTickCount64() - began, 300000u);
 
@@ -98,7 +98,7 @@ TEST_F(Win32BackendTest, ProgressWaitsOnHandlesInTheSameWindowAndHearsCancel) {
   HWND cancel = FindWindowExA(progress.window(), nullptr, "BUTTON", "Cancel");
   ASSERT_NE(cancel, nullptr);
   PostMessageA(cancel, BM_CLICK, 0, 0);
-  EXPECT_FALSE(progress.wait(signals, 600s));
+  EXPECT_FALSE(progress.wait(endSignals, 600s));
   progress.end();
   EXPECT_TRUE(IsWindowEnabled(window(main)));
   CloseHandle(timerEvent);

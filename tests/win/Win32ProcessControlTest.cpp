@@ -109,9 +109,9 @@ TEST_F(Win32ProcessControlTest, OneThatStaysIsWaitedForUntilTheLimitOrTheUsersSt
   EXPECT_EQ(found->waitForEnd(300ms), RunningProgram::Wait::TimedOut);
   std::vector<ProcessEndSignal> handed;
   EXPECT_EQ(found->waitForEnd(60s,
-                              [&handed](const std::vector<ProcessEndSignal>& signals,
+                              [&handed](const std::vector<ProcessEndSignal>& endSignals,
                                         std::chrono::milliseconds) {
-                                handed = signals;
+                                handed = endSignals;
                                 return false;
                               }),
             RunningProgram::Wait::Stopped);
