@@ -4,7 +4,7 @@
 
 #include "ActiveLibraryRecord.h"
 #include "ActiveLibraryStore.h"
-#include "ITunesCheck.h"
+#include "ITunesRestart.h"
 #include "LibraryFiles.h"
 #include "LibraryLists.h"
 #include "LibrarySwitch.h"
@@ -31,22 +31,28 @@ bool holdsNoITunesLibrary(fs::FileSystem& files, const std::string& folder) {
 
 }  // namespace
 
-void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
-                   ProcessProbe* processes, ProgressDisplay* progress,
-                   const std::vector<ITunesPreferenceFile>& iTunesPreferences,
-                   FailureReporter* reporter, const std::vector<std::string>& appPackageFolders) {
+CommandOutcome MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
+                             ProcessProbe* processes, ProgressDisplay* progress,
+                             const std::vector<ITunesPreferenceFile>& iTunesPreferences,
+                             FailureReporter* reporter,
+                             const std::vector<std::string>& appPackageFolders,
+                             ProcessControl* programs, bool startITunes) {
+  constexpr const char* kTitle = "Making library active";
   const std::uint8_t prev = g.ActiveLib;
   const auto sel = static_cast<std::uint8_t>(v.LibGroup.ItemIndex());
-  if (sel > g.LibCount) return;
+  if (sel > g.LibCount) return CommandOutcome::Failed;
   const TCheckListBox& list = v.CheckListBox1;
   // The slot past the last library stands for none (no library exists), and the list then shows
   // the iTunes folder's files.
   const bool startEmpty =
       sel < g.LibCount &&
       holdsNoITunesLibrary(files, Locations::libraryFolder(g.MusicFolder, v.LibGroup.Item(sel)));
-  if (list.Count() == 0 && !startEmpty) return;
-  // With nothing to do there is nothing to refuse; from here on files would be swapped.
-  refuseWhileITunesRuns(processes);
+  if (list.Count() == 0 && !startEmpty) return CommandOutcome::Failed;
+  ITunesRestart iTunes(processes, programs, reporter);
+  // iTunes' folder already holds the active library's files, and without the save-back a
+  // switch would only put older copies over them.
+  if (startITunes && sel == prev && g.ActiveLibKnown && !v.CheckBox1.Checked())
+    return iTunes.start(v.LibGroup.Item(sel)) ? CommandOutcome::Done : CommandOutcome::Failed;
   // A switch would make the iTunes folder where iTunes does not look.
   if (!files.isDirectory(Locations::iTunesFolder(g.MusicFolder)))
     throw SwitchFailure(noITunesLibraryText(files, g.MusicFoldersLookedAt, g.MusicFolder, false));
@@ -78,11 +84,14 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   // Nothing is asked for a switch that would be refused anyway.
   librarySwitch.refuseWhileUnfinished(g.MusicFolder);
 
+  // With nothing to do there is nothing to refuse or ask; from here on files would be swapped.
+  if (!iTunes.agreed("make " + quoted(request.selectedLibrary) + " active"))
+    return CommandOutcome::Declined;
   // A switch that iTunes will not see, or whose music the user will not see, is made only when
   // the user still wants it.
   if (!appleMusicWouldNotMatterOrUserAgrees(files, appPackageFolders, reporter) ||
       !iTunesWouldSeeOrUserAgrees(g.MusicFolder, files, iTunesPreferences, reporter))
-    return;
+    return CommandOutcome::Declined;
 
   // iTunes' library leaves the iTunes folder only when the user says so; with no one to ask, the
   // answer is No. Made active again with the save-back, the library takes the iTunes folder's
@@ -91,15 +100,21 @@ void MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Clock& clock,
   if (leaves &&
       !(reporter && reporter->askYesNo(startEmptyQuestion(
                         request.selectedLibrary, request.previousLibrary, request.saveBack))))
-    return;
+    return CommandOutcome::Declined;
 
   // Which library the set of this switch says was active before it, for undoing it later; none
   // when the iTunes folder's library was not known.
   request.activeBefore = g.ActiveLibKnown ? request.previousLibrary : std::string();
-  SwitchProgressShown shown(progress, "Making library active");
-  if (librarySwitch.run(request, std::ref(shown)) != LibrarySwitch::Outcome::Done) return;
+  // Everything has been asked: iTunes lets go of its files, or nothing happens.
+  if (!iTunes.quit(progress, kTitle)) return CommandOutcome::Declined;
+  SwitchProgressShown shown(progress, kTitle);
+  if (librarySwitch.run(request, std::ref(shown)) != LibrarySwitch::Outcome::Done)
+    return CommandOutcome::Declined;
 
   g.ActiveLib = sel;
   g.ActiveLibKnown = true;
   v.Image1.SetTop(LibraryLists::indicatorTop(g.ActiveLib));
+  if ((startITunes || iTunes.quitHere()) && !iTunes.start(request.selectedLibrary))
+    return CommandOutcome::Failed;
+  return CommandOutcome::Done;
 }

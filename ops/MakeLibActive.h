@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandOutcome.h"
 #include "FailureReporter.h"
 #include "Globals.h"
 #include "ITunesPreferences.h"
@@ -10,13 +11,19 @@
 #include "clock/Clock.h"
 #include "controls/ProgressDisplay.h"
 #include "files/FileSystem.h"
+#include "process/ProcessControl.h"
 #include "process/ProcessProbe.h"
 
 // "Make library active": makes the selected slot's library the active one. A switch that cannot
-// be made, or that iTunes would be running under (asked of processes), changes nothing and is
-// raised as an exception for the handler boundary to show. The copies are shown on progress; a
-// switch cancelled there changes nothing and shows nothing. Either may be none. The clock names
-// the set that keeps what the switch replaces.
+// be made changes nothing and is raised as an exception for the handler boundary to show. The
+// copies are shown on progress; a switch cancelled there changes nothing and shows nothing.
+// Either may be none. The clock names the set that keeps what the switch replaces.
+// While iTunes runs (asked of processes), the user is asked through reporter whether to quit
+// it, switch, and start it again: Yes has programs ask iTunes to quit and wait for it, once
+// every other question has been answered; iTunes is started again once the switch is made.
+// Without programs a switch is refused while iTunes runs. With startITunes, iTunes is started
+// after the switch whether it ran before or not; the active library, unless the save-back is
+// ticked, is then not switched at all: iTunes is only started.
 // When iTunes' preferences (read from iTunesPreferences before each switch, since iTunes may
 // have run since the last one) name another library folder than the iTunes folder that the
 // switch changes, the user is asked through reporter first; No changes nothing. So too when one
@@ -24,8 +31,10 @@
 // music the user sees is then no longer iTunes'. So too for a library that holds none of
 // iTunes' database files, whose making active lets iTunes start a new library: the iTunes
 // folder's database files move into the set of replaced files.
-void MakeLibActive(Globals& globals, MainView view, fs::FileSystem& files, Clock& clock,
-                   ProcessProbe* processes = nullptr, ProgressDisplay* progress = nullptr,
-                   const std::vector<ITunesPreferenceFile>& iTunesPreferences = {},
-                   FailureReporter* reporter = nullptr,
-                   const std::vector<std::string>& appPackageFolders = {});
+// Answers how it ended; a raised failure has changed nothing.
+CommandOutcome MakeLibActive(Globals& globals, MainView view, fs::FileSystem& files, Clock& clock,
+                             ProcessProbe* processes = nullptr, ProgressDisplay* progress = nullptr,
+                             const std::vector<ITunesPreferenceFile>& iTunesPreferences = {},
+                             FailureReporter* reporter = nullptr,
+                             const std::vector<std::string>& appPackageFolders = {},
+                             ProcessControl* programs = nullptr, bool startITunes = false);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "controls/ProgressDisplay.h"
 
@@ -25,6 +26,31 @@ public:
   // Answers false once the user has asked to cancel.
   bool update(const std::string& file, std::uint64_t doneBytes) {
     return !display_ || display_->update(file, doneBytes);
+  }
+
+private:
+  ProgressDisplay* display_;
+};
+
+// A wait on a progress display, in its waiting mode: begun when made and ended when gone. Without
+// a display, window() is none and the waiting is plain.
+class ProgressWaiting {
+public:
+  ProgressWaiting(ProgressDisplay* display, const std::string& title, const std::string& text)
+      : display_(display) {
+    if (display_) display_->beginWaiting(title, text);
+  }
+  ~ProgressWaiting() {
+    if (display_) display_->end();
+  }
+  ProgressWaiting(const ProgressWaiting&) = delete;
+  ProgressWaiting& operator=(const ProgressWaiting&) = delete;
+
+  WaitingWindow window() {
+    if (!display_) return {};
+    return [this](const std::vector<ProcessEndSignal>& endSignals, std::chrono::milliseconds upTo) {
+      return display_->wait(endSignals, upTo);
+    };
   }
 
 private:

@@ -44,3 +44,7 @@ std::string startEmptyQuestion(const std::string& library, const std::string& pr
          kept + "), and iTunes starts with a new, empty library, which is saved into " +
          quoted(library) + " at the next switch.";
 }
+
+std::string iTunesRunningQuestion(const std::string& doing) {
+  return "iTunes is running. Quit iTunes, " + doing + ", and start iTunes again?";
+}

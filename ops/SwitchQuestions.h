@@ -27,3 +27,7 @@ bool iTunesWouldSeeOrUserAgrees(const std::string& musicFolder, fs::FileSystem& 
 // current files leave the iTunes folder, saved into the previous library first when saveBack.
 std::string startEmptyQuestion(const std::string& library, const std::string& previous,
                                bool saveBack);
+
+// The question asked instead of refusing a change while iTunes runs: `doing` is the change, as
+// in "make \"Jazz\" active" or "undo the last switch".
+std::string iTunesRunningQuestion(const std::string& doing);

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "ITunesCheck.h"
+#include "ITunesRestart.h"
 #include "LibraryNames.h"
 #include "Locations.h"
 #include "ProgressSession.h"
@@ -128,25 +128,29 @@ LibrarySwitch::Plan SwitchUndo::plan(const Candidate& c, bool saveBack,
   return plan;
 }
 
-bool SwitchUndo::run(Clock& clock, ProcessProbe* processes, ProgressDisplay* progress,
-                     const std::vector<ITunesPreferenceFile>& iTunesPreferences,
-                     FailureReporter* reporter) {
+CommandOutcome SwitchUndo::run(Clock& clock, ProcessProbe* processes, ProgressDisplay* progress,
+                               const std::vector<ITunesPreferenceFile>& iTunesPreferences,
+                               FailureReporter* reporter, ProcessControl* programs) {
+  constexpr const char* kTitle = "Undoing the last switch";
   const Candidate c = candidate();
   if (!c.ok()) throw SwitchFailure(c.why);
-  refuseWhileITunesRuns(processes);
+  ITunesRestart iTunes(processes, programs, reporter);
+  if (!iTunes.agreed("undo the last switch")) return CommandOutcome::Declined;
   const bool saveBack = v_.CheckBox1.Checked();
-  if (reporter && !reporter->askYesNo(question(c, saveBack))) return false;
+  if (reporter && !reporter->askYesNo(question(c, saveBack))) return CommandOutcome::Declined;
   if (!iTunesWouldSeeOrUserAgrees(g_.MusicFolder, files_, iTunesPreferences, reporter))
-    return false;
+    return CommandOutcome::Declined;
 
   const LibrarySwitch::Plan plan =
       this->plan(c, saveBack, LibraryLists::tickedFiles(v_.CheckListBox1), clock.now());
-  SwitchProgressShown shown(progress, "Undoing the last switch");
+  if (!iTunes.quit(progress, kTitle)) return CommandOutcome::Declined;
+  SwitchProgressShown shown(progress, kTitle);
   if (LibrarySwitch(files_, storeName_).run(plan, std::ref(shown)) != LibrarySwitch::Outcome::Done)
-    return false;
+    return CommandOutcome::Declined;
 
   // The lamp moves, and the shown library's files may have changed.
   const int selected = v_.LibGroup.ItemIndex();
   lists_.Rescan(selected >= 0 ? v_.LibGroup.Item(selected) : std::string(), c.record.from);
-  return true;
+  if (iTunes.quitHere() && !iTunes.start(c.record.from)) return CommandOutcome::Failed;
+  return CommandOutcome::Done;
 }

@@ -14,6 +14,8 @@ public:
   // A question icon with Yes and No, No the default; answers whether the user chose Yes.
   // Closing the box without choosing answers No.
   virtual bool askYesNo(const std::string& text) = 0;
+  // The same with Yes the default, for a question whose Yes is what the user just asked for.
+  virtual bool askYesNoDefaultYes(const std::string& text) = 0;
 };
 
 // The text a failure box shows: a full stop is appended only when the last character sorts

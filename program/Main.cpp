@@ -20,7 +20,15 @@
 namespace {
 
 // The context menu's items, in order; the separator stands before undo.
-enum LibGroupCommand { kMakeActive, kRename, kRemove, kOpenFolder, kSeparator, kUndo };
+enum LibGroupCommand {
+  kMakeActive,
+  kMakeActiveAndStartITunes,
+  kRename,
+  kRemove,
+  kOpenFolder,
+  kSeparator,
+  kUndo
+};
 
 }  // namespace
 
@@ -190,10 +198,20 @@ void TForm1::NameSlots() {
 
 void TForm1::LibGroupClick(TObject*) { lists_.LibGroupClick(); }
 
-void TForm1::MakeLibActive(TObject*) {
-  ::MakeLibActive(globals_, view(), services_.files, services_.clock, services_.processes,
-                  services_.progress, services_.iTunesPreferences, &Application().Reporter(),
-                  services_.appPackageFolders);
+CommandOutcome TForm1::MakeLibActive(TObject*) { return Activate(false); }
+
+CommandOutcome TForm1::MakeActiveAndStartITunes(TObject*) { return Activate(true); }
+
+CommandOutcome TForm1::Activate(bool startITunes) {
+  try {
+    return ::MakeLibActive(globals_, view(), services_.files, services_.clock,
+                           services_.processes, services_.progress, services_.iTunesPreferences,
+                           &Application().Reporter(), services_.appPackageFolders,
+                           services_.programs, startITunes);
+  } catch (const std::exception& e) {
+    Application().ShowException(e);
+    return CommandOutcome::Failed;
+  }
 }
 
 void TForm1::CreateNewLib(TObject*) {
@@ -225,6 +243,7 @@ std::vector<TMenuItem> TForm1::LibGroupMenu(int slot) {
                   activeLibraryStore(globals_, services_.files));
   return {
       {"&Make library active", library},
+      {"Make active and start &iTunes", library},
       {"Re&name library...", library},
       {"&Remove library...", library && !active && services_.trash},
       {"&Open library folder", library},
@@ -239,6 +258,7 @@ void TForm1::LibGroupContextPopup(TObject* Sender, int X, int Y) {
                                                        LibGroupMenu(LibGroup->PopupIndex()));
   switch (chosen) {
     case kMakeActive: MakeLibActive(Sender); break;
+    case kMakeActiveAndStartITunes: MakeActiveAndStartITunes(Sender); break;
     case kRename: RenameLib(Sender); break;
     case kRemove: RemoveLib(Sender); break;
     case kOpenFolder: OpenLibFolder(Sender); break;
@@ -285,5 +305,5 @@ void TForm1::UndoLastSwitch(TObject*) {
   SwitchUndo(services_.files, globals_, view(), lists_,
              activeLibraryStore(globals_, services_.files))
       .run(services_.clock, services_.processes, services_.progress, services_.iTunesPreferences,
-           &Application().Reporter());
+           &Application().Reporter(), services_.programs);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "CommandOutcome.h"
 #include "Globals.h"
 #include "LibraryLists.h"
 #include "Services.h"
@@ -53,7 +54,16 @@ public:
   bool SeedFirstLibrary();
   void FindLibs();
   void LibGroupClick(TObject* Sender);
-  void MakeLibActive(TObject* Sender);
+  // "Make library active" on the selected slot (to run it on another, select that slot first:
+  // LibGroup->SetItemIndex lists its files, as a click does). While iTunes runs it asks to quit
+  // it, switch, and start it again. Every question, the progress and every message show as
+  // for the button, a raised failure included, so a caller outside the window (the command
+  // line) learns how it ended from the answer alone.
+  CommandOutcome MakeLibActive(TObject* Sender);
+  // "Make active and start iTunes": the same, then iTunes is started whether it ran before or
+  // not. On the active library it only starts iTunes, unless "Overwrite library files when
+  // switching libraries" is ticked: then the library is saved as "Make library active" does.
+  CommandOutcome MakeActiveAndStartITunes(TObject* Sender);
   void CreateNewLib(TObject* Sender);
   void SettingsClick(TObject* Sender);
   void ShowHelp(TObject* Sender);
@@ -92,4 +102,6 @@ private:
   TForm3* Form3 = nullptr;
   // Whether the selected slot holds a library.
   bool LibrarySelected() const;
+  // The switch of the selected slot, its raised failure shown here.
+  CommandOutcome Activate(bool startITunes);
 };

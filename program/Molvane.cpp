@@ -17,6 +17,7 @@
 #include "win32/Win32Clock.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32KnownFolders.h"
+#include "win32/Win32ProcessControl.h"
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
@@ -26,6 +27,7 @@
 #include "posix/PosixClock.h"
 #include "posix/PosixFileSystem.h"
 #include "posix/ProcProcessProbe.h"
+#include "posix/WineProcessControl.h"
 #include "posix/WinePrefix.h"
 #include "posix/XdgUserDirs.h"
 #include "posix/XdgShellOpener.h"
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
   Win32FileSystem files;
   Win32ShellOpener shell;
   Win32ProcessProbe processes;
+  Win32ProcessControl programs;
   Win32Clock clock;
   Win32Trash trash;
 #else
@@ -97,6 +100,7 @@ int main(int argc, char** argv) {
                     &processes, &progress};
   services.trash = &trash;
 #if defined(_WIN32)
+  services.programs = &programs;
   services.systemMusicFolder = Win32KnownFolders::music();
   for (const std::string& file : Win32KnownFolders::iTunesPreferenceFiles())
     services.iTunesPreferences.push_back({file, ""});
@@ -108,11 +112,14 @@ int main(int argc, char** argv) {
     services.systemMusicFolder = PosixFileSystem::programPath(desktopMusic);
   // iTunes for Windows run under Wine, in the user's own prefix.
   const WinePrefix wine(env("WINEPREFIX"), home, env("USER"));
+  // iTunes is quit and started through the prefix, with the Wine the search path leads to.
+  WineProcessControl programs(wine.folder(), WineProcessControl::findWine(env("PATH")));
   services.iTunesPreferences.push_back(
       {PosixFileSystem::programPath(wine.iTunesPreferenceFile()),
        PosixFileSystem::programPath(wine.drives())});
   if (const std::string packages = wine.appPackagesFolder(); !packages.empty())
     services.appPackageFolders.push_back(PosixFileSystem::programPath(packages));
+  services.programs = &programs;
 #endif
 
   QtBackend backend;

@@ -10,6 +10,7 @@
 #include "win32/Win32Clock.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32KnownFolders.h"
+#include "win32/Win32ProcessControl.h"
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
@@ -51,11 +52,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32FileSystem files;
   Win32ShellOpener shell;
   Win32ProcessProbe processes;
+  Win32ProcessControl programs;
   Win32Clock clock;
   Win32ProgressDisplay progress;
   Win32Trash trash;
   Services services{registry, files, shell, clock, executablePath(), &processes, &progress};
   services.trash = &trash;
+  services.programs = &programs;
   services.systemMusicFolder = Win32KnownFolders::music();
   for (const std::string& file : Win32KnownFolders::iTunesPreferenceFiles())
     services.iTunesPreferences.push_back({file, ""});

@@ -7,6 +7,7 @@
 #include "ITunesPreferences.h"
 #include "clock/Clock.h"
 #include "controls/ProgressDisplay.h"
+#include "process/ProcessControl.h"
 #include "process/ProcessProbe.h"
 #include "files/FileSystem.h"
 #include "files/Trash.h"
@@ -39,4 +40,7 @@ struct Services {
   // (%LOCALAPPDATA%\Packages), in the program's form; none means the Apple Music app is never
   // looked for.
   std::vector<std::string> appPackageFolders{};
+  // Asks iTunes to quit before a switch and starts it again after; none means a switch is
+  // refused while iTunes runs, and iTunes is never started.
+  ProcessControl* programs = nullptr;
 };

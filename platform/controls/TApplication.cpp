@@ -25,11 +25,15 @@ void TApplication::userEvent(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    reporter_.showFailure(failureBoxText(e.what()));
+    ShowException(e);
   } catch (...) {
     reporter_.showFailure(failureBoxText("Unexpected failure"));
   }
   if (OnIdle) OnIdle(nullptr);
+}
+
+void TApplication::ShowException(const std::exception& failure) {
+  reporter_.showFailure(failureBoxText(failure.what()));
 }
 
 void TApplication::runModal(const std::function<void()>& loop) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,10 @@ public:
   // included): state that other state decides is brought up to date here, in one place, after
   // whatever the handler changed.
   TNotifyEvent OnIdle;
+
+  // Shows a failure that a handler raised, as the boundary above does: for a caller that must
+  // learn how the handler ended.
+  void ShowException(const std::exception& failure);
 
   // Runs a modal loop inside a handler: input delivered meanwhile (to the modal window, the
   // only one that takes any) runs its handlers.

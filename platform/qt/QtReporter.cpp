@@ -14,10 +14,17 @@ void QtReporter::showInformation(const std::string& text) {
   box.exec();
 }
 
-bool QtReporter::askYesNo(const std::string& text) {
+bool QtReporter::askYesNo(const std::string& text) { return ask(text, QMessageBox::No); }
+
+bool QtReporter::askYesNoDefaultYes(const std::string& text) {
+  return ask(text, QMessageBox::Yes);
+}
+
+bool QtReporter::ask(const std::string& text, QMessageBox::StandardButton preselected) {
   QMessageBox box(QMessageBox::Question, QString::fromStdString(title_),
                   QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No);
-  box.setDefaultButton(QMessageBox::No);
+  box.setDefaultButton(preselected);
+  // Escape and the close box answer No, whichever button is the default.
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }

@@ -19,3 +19,7 @@ void Win32Reporter::showInformation(const std::string& text) {
 bool Win32Reporter::askYesNo(const std::string& text) {
   return show(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
+
+bool Win32Reporter::askYesNoDefaultYes(const std::string& text) {
+  return show(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
+}

@@ -12,6 +12,7 @@ public:
   void showFailure(const std::string& text) override;
   void showInformation(const std::string& text) override;
   bool askYesNo(const std::string& text) override;
+  bool askYesNoDefaultYes(const std::string& text) override;
 
 private:
   int show(const std::string& text, unsigned style);

@@ -73,7 +73,8 @@ TEST_F(LibraryMenuWindow, ARightClickSelectsTheSlotAndItsLetterRenames) {
   QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), radio(slot)->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(radio(slot), &click);
 
-  EXPECT_EQ(shown, (std::vector<std::string>{"&Make library active", "Re&name library...",
+  EXPECT_EQ(shown, (std::vector<std::string>{"&Make library active",
+                                             "Make active and start &iTunes", "Re&name library...",
                                              "&Remove library...", "&Open library folder", "-",
                                              "&Undo last switch... (grey)"}));
   EXPECT_TRUE(modal);
@@ -95,7 +96,7 @@ TEST_F(LibraryMenuWindow, TheMenuKeyOpensTheMenuOnceAndF2AndDeleteWork) {
     if (QMenu* menu = openMenu()) {
       ++menus;
       // "Remove library..." is greyed for the active library.
-      EXPECT_EQ(items(menu)[2], "&Remove library... (grey)");
+      EXPECT_EQ(items(menu)[3], "&Remove library... (grey)");
       menu->close();
     }
   });

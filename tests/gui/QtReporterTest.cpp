@@ -56,17 +56,24 @@ TEST(QtReporterTest, InformationBoxHasTheTitleAnIconAndOneOkButton) {
   EXPECT_EQ(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
 }
 
-TEST(QtReporterTest, QuestionBoxAsksYesOrNoWithNoAsTheDefault) {
+TEST(QtReporterTest, QuestionBoxAsksYesOrNoWithTheDefaultAskedFor) {
   QtReporter reporter("Molvane");
   struct Case {
-    QMessageBox::StandardButton press;  // NoButton: Escape
+    bool yesByDefault;
+    QMessageBox::StandardButton press;  // NoButton: Escape, which answers No either way
     bool answer;
   };
-  for (const Case c : {Case{QMessageBox::Yes, true}, Case{QMessageBox::No, false},
-                       Case{QMessageBox::NoButton, false}}) {
+  for (const Case c : {Case{false, QMessageBox::Yes, true}, Case{false, QMessageBox::No, false},
+                       Case{false, QMessageBox::NoButton, false},
+                       Case{true, QMessageBox::Yes, true}, Case{true, QMessageBox::No, false},
+                       Case{true, QMessageBox::NoButton, false}}) {
     bool answer = !c.answer;
-    const SeenBox seen =
-        answerBox([&] { answer = reporter.askYesNo("Switch anyway?"); }, c.press);
+    const SeenBox seen = answerBox(
+        [&] {
+          answer = c.yesByDefault ? reporter.askYesNoDefaultYes("Switch anyway?")
+                                  : reporter.askYesNo("Switch anyway?");
+        },
+        c.press);
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(answer, c.answer) << c.press;
     EXPECT_EQ(seen.title, "Molvane");
@@ -75,7 +82,7 @@ TEST(QtReporterTest, QuestionBoxAsksYesOrNoWithNoAsTheDefault) {
     EXPECT_EQ(seen.buttons.size(), 2);
     EXPECT_TRUE(seen.buttons.contains(QMessageBox::Yes));
     EXPECT_TRUE(seen.buttons.contains(QMessageBox::No));
-    EXPECT_EQ(seen.defaultButton, QMessageBox::No);
+    EXPECT_EQ(seen.defaultButton, c.yesByDefault ? QMessageBox::Yes : QMessageBox::No);
   }
 }
 

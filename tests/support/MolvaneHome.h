@@ -50,6 +50,8 @@ public:
   // of files in place of `files` (a wrapper around it). None by default.
   ProcessProbe* processes = nullptr;
   ProgressDisplay* progress = nullptr;
+  // What quits and starts iTunes; none by default.
+  ProcessControl* programs = nullptr;
   fs::FileSystem* filesLayer = nullptr;
   // The system's own Music folder as the program's entry hands it over (a path of the real file
   // system); none by default.

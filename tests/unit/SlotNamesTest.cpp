@@ -40,8 +40,14 @@ struct SlotNamesTest : ::testing::Test {
     return out;
   }
   int lampSlot() { return LibraryLists::indicatorSlot(f().Image1->Top()); }
-  void menu(int slot, int item) {
-    h.backend.onPopupMenu = [item](const std::vector<TMenuItem>&) { return item; };
+  // Chooses the item of that caption from the slot's context menu.
+  void menu(int slot, const std::string& caption) {
+    h.backend.onPopupMenu = [caption](const std::vector<TMenuItem>& items) {
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].caption == caption) return static_cast<int>(i);
+      ADD_FAILURE() << "no menu item " << caption;
+      return -1;
+    };
     f().LibGroup->userContextMenu(slot, 10, 10);
     h.backend.onPopupMenu = nullptr;
   }
@@ -58,7 +64,7 @@ TEST_F(SlotNamesTest, TheActiveLibrarySaysSoWhereverTheLampMoves) {
   ASSERT_EQ(lampSlot(), h.slotOf("Rock"));
   EXPECT_EQ(spoken(), expected({"Jazz", "Lib 1", "Rock"}, "Rock")) << "after a switch";
 
-  menu(h.slotOf("Rock"), 5);  // "Undo last switch..."
+  menu(h.slotOf("Rock"), "&Undo last switch...");
   ASSERT_EQ(lampSlot(), h.slotOf("Jazz"));
   EXPECT_EQ(spoken(), expected({"Jazz", "Lib 1", "Rock"}, "Jazz")) << "after the switch was undone";
 

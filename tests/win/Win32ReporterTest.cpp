@@ -90,21 +90,27 @@ TEST(Win32ReporterTest, InformationBoxHasTheTitleAnIconAndOneOkButton) {
   EXPECT_FALSE(seen.no);
 }
 
-TEST(Win32ReporterTest, QuestionBoxAsksYesOrNoWithNoAsTheDefault) {
+TEST(Win32ReporterTest, QuestionBoxAsksYesOrNoWithTheDefaultAskedFor) {
   Win32Reporter reporter("Molvane");
-  for (const int command : {IDYES, IDNO}) {
-    bool answer = command != IDYES;
-    const SeenBox seen =
-        answerBox([&] { answer = reporter.askYesNo("Switch anyway?"); }, command);
-    ASSERT_TRUE(seen.shown);
-    EXPECT_EQ(answer, command == IDYES);
-    EXPECT_EQ(seen.title, "Molvane");
-    EXPECT_EQ(seen.text, "Switch anyway?");
-    EXPECT_TRUE(seen.icon);
-    EXPECT_TRUE(seen.yes);
-    EXPECT_TRUE(seen.no);
-    EXPECT_FALSE(seen.ok);
-    EXPECT_EQ(seen.defaultId, IDNO);
+  for (const bool yesByDefault : {false, true}) {
+    for (const int command : {IDYES, IDNO}) {
+      bool answer = command != IDYES;
+      const SeenBox seen = answerBox(
+          [&] {
+            answer = yesByDefault ? reporter.askYesNoDefaultYes("Switch anyway?")
+                                  : reporter.askYesNo("Switch anyway?");
+          },
+          command);
+      ASSERT_TRUE(seen.shown);
+      EXPECT_EQ(answer, command == IDYES);
+      EXPECT_EQ(seen.title, "Molvane");
+      EXPECT_EQ(seen.text, "Switch anyway?");
+      EXPECT_TRUE(seen.icon);
+      EXPECT_TRUE(seen.yes);
+      EXPECT_TRUE(seen.no);
+      EXPECT_FALSE(seen.ok);
+      EXPECT_EQ(seen.defaultId, yesByDefault ? IDYES : IDNO);
+    }
   }
 }
 
