@@ -8,7 +8,9 @@
 #include "MakeLibActive.h"
 #include "MusicFolderChoice.h"
 #include "NewLibName.h"
+#include "LibraryNames.h"
 #include "LibraryRemover.h"
+#include "LibraryShortcuts.h"
 #include "OpenLibraryFolder.h"
 #include "Options.h"
 #include "Quoted.h"
@@ -20,7 +22,15 @@
 namespace {
 
 // The context menu's items, in order; the separator stands before undo.
-enum LibGroupCommand { kMakeActive, kRename, kRemove, kOpenFolder, kSeparator, kUndo };
+enum LibGroupCommand {
+  kMakeActive,
+  kRename,
+  kRemove,
+  kOpenFolder,
+  kCreateShortcut,
+  kSeparator,
+  kUndo
+};
 
 }  // namespace
 
@@ -76,7 +86,10 @@ void TForm1::FormCreate(TObject*) {
       {Locations::musicFolder(drive, path), services_.systemMusicFolder}, services_.files);
   g.MusicFolder = music.folder;
   g.MusicFoldersLookedAt = music.lookedAt;
-  recoverInterruptedSwitch(g.MusicFolder, services_.files, services_.registry);
+  recoverInterruptedSwitch(g.MusicFolder, services_.files, services_.registry,
+                           followingShortcuts(services_.files, services_.shortcuts, g.MusicFolder,
+                                              services_.commandStyle));
+  if (const std::unique_ptr<LibraryShortcuts> shortcuts = Shortcuts()) shortcuts->sweep();
 
   const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
   lists_.FindFiles(iTunes);
@@ -213,6 +226,7 @@ std::vector<TMenuItem> TForm1::LibGroupMenu(int slot) {
       {"Re&name library...", library},
       {"&Remove library...", library && !active && services_.trash},
       {"&Open library folder", library},
+      {"Create desktop s&hortcut", library && services_.shortcuts},
       {{}, false, true},
       {"&Undo last switch...", undo.candidate().ok()},
   };
@@ -227,6 +241,7 @@ void TForm1::LibGroupContextPopup(TObject* Sender, int X, int Y) {
     case kRename: RenameLib(Sender); break;
     case kRemove: RemoveLib(Sender); break;
     case kOpenFolder: OpenLibFolder(Sender); break;
+    case kCreateShortcut: CreateShortcut(Sender); break;
     case kUndo: UndoLastSwitch(Sender); break;
     default: break;
   }
@@ -250,13 +265,51 @@ void TForm1::RenameLib(TObject*) {
 void TForm1::RemoveLib(TObject*) {
   if (!LibrarySelected() || !services_.trash) return;
   const int slot = LibGroup->ItemIndex();
-  LibraryRemover remover(services_.files, *services_.trash, globals_, view(), lists_);
+  const std::unique_ptr<LibraryShortcuts> shortcuts = Shortcuts();
+  LibraryRemover remover(services_.files, *services_.trash, globals_, view(), lists_,
+                         shortcuts.get());
   if (std::string why = remover.refusal(slot); !why.empty()) {
     Application().Reporter().showInformation(why);
     return;
   }
   if (!Application().Reporter().askYesNo(remover.question(slot))) return;
-  remover.remove(slot);
+  if (const std::string left = remover.remove(slot); !left.empty())
+    Application().Reporter().showFailure(
+        failureBoxText("The library was removed, but its desktop shortcut could not go: " + left));
+}
+
+std::unique_ptr<LibraryShortcuts> TForm1::Shortcuts() {
+  if (!services_.shortcuts) return nullptr;
+  return std::make_unique<LibraryShortcuts>(services_.files, *services_.shortcuts,
+                                            globals_.MusicFolder, services_.commandStyle);
+}
+
+void TForm1::CreateShortcut(TObject*) {
+  const std::unique_ptr<LibraryShortcuts> shortcuts = Shortcuts();
+  if (!LibrarySelected() || !shortcuts) return;
+  const std::string library = LibGroup->Item(LibGroup->ItemIndex());
+  shortcuts->make(library);
+  Application().Reporter().showInformation(
+      "The shortcut " + quoted(LibraryShortcuts::title(library)) +
+      " is on your desktop. It makes " + quoted(library) +
+      " the active library and starts iTunes.");
+}
+
+int TForm1::RunCommand(const CommandLine::Request& request) {
+  if (request.kind != CommandLine::Request::Kind::Activate) return CommandLine::kDone;
+  int slot = -1;
+  for (int i = 0; i < globals_.LibCount; ++i)
+    if (LibraryNames::sameLibraryName(LibGroup->Item(i), request.library)) slot = i;
+  if (slot < 0) {
+    Application().Reporter().showFailure(
+        failureBoxText(CommandLine::noLibraryText(request.library)));
+    return CommandLine::kNotDone;
+  }
+  // As a user's click would: the slot's files listed, then the button's own handler.
+  LibGroup->SetItemIndex(slot);
+  MakeLibActive(Button2);
+  return globals_.ActiveLibKnown && globals_.ActiveLib == slot ? CommandLine::kDone
+                                                                : CommandLine::kNotDone;
 }
 
 void TForm1::OpenLibFolder(TObject*) {
@@ -271,4 +324,16 @@ void TForm1::UndoLastSwitch(TObject*) {
              activeLibraryStore(globals_, services_.files))
       .run(services_.clock, services_.processes, services_.progress, services_.iTunesPreferences,
            &Application().Reporter());
+}
+
+int runCommand(TApplication& app, TForm1* main, const CommandLine::Request& request) {
+  if (!main) return CommandLine::kBusy;
+  return app.userCommand([&] { return main->RunCommand(request); }, CommandLine::kNotDone)
+      .value_or(CommandLine::kBusy);
+}
+
+int answerHandedRequest(TApplication& app, TForm1* main, const std::string& line) {
+  app.BringToFront();
+  const std::optional<CommandLine::Request> request = CommandLine::decode(line);
+  return request ? runCommand(app, main, *request) : CommandLine::kBadCommandLine;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "CommandLine.h"
 #include "Globals.h"
 #include "LibraryLists.h"
 #include "Services.h"
@@ -18,6 +19,7 @@
 #include "controls/TRadioGroup.h"
 #include "controls/TSpeedButton.h"
 
+class LibraryShortcuts;
 class TForm2;
 class TForm3;
 struct TMenuItem;
@@ -69,7 +71,14 @@ public:
   void RenameLib(TObject* Sender);
   void RemoveLib(TObject* Sender);
   void OpenLibFolder(TObject* Sender);
+  void CreateShortcut(TObject* Sender);
   void UndoLastSwitch(TObject* Sender);
+
+  // The command line's request, in this window as if the user had asked for it here: the
+  // library is found by name as Windows compares names, its slot selected as by a click, and
+  // made active as by "Make library active". Answers the program's exit code (CommandLine).
+  // Runs inside the application's userCommand, which shows what it raises.
+  int RunCommand(const CommandLine::Request& request);
 
   Globals& globals() { return globals_; }
   LibraryLists& lists() { return lists_; }
@@ -84,4 +93,13 @@ private:
   TForm3* Form3 = nullptr;
   // Whether the selected slot holds a library.
   bool LibrarySelected() const;
+  // The shortcuts of the user's desktop, for the music folder; null when there are none.
+  std::unique_ptr<LibraryShortcuts> Shortcuts();
 };
+
+// A command from outside the window, run as a user's own in it (TApplication::userCommand): the
+// program's exit code, or CommandLine::kBusy while main is not there yet or is busy.
+int runCommand(TApplication& app, TForm1* main, const CommandLine::Request& request);
+// What the running copy answers a request that a later start handed it: its window comes to the
+// front, and the request is run; a line that is no request is a bad command line.
+int answerHandedRequest(TApplication& app, TForm1* main, const std::string& line);

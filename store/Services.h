@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "FailureReporter.h"
 #include "ITunesPreferences.h"
 #include "clock/Clock.h"
@@ -11,6 +12,7 @@
 #include "files/FileSystem.h"
 #include "files/Trash.h"
 #include "registry/RegistryBackend.h"
+#include "shell/DesktopShortcuts.h"
 #include "shell/ShellOpener.h"
 
 // The platform services the handlers work with, built once by the program's entry (or by a
@@ -39,4 +41,8 @@ struct Services {
   // (%LOCALAPPDATA%\Packages), in the program's form; none means the Apple Music app is never
   // looked for.
   std::vector<std::string> appPackageFolders{};
+  // Where "Create desktop shortcut" makes its shortcuts; none means it cannot.
+  DesktopShortcuts* shortcuts = nullptr;
+  // How the shortcuts write the command line's options.
+  CommandLine::Style commandStyle = CommandLine::Style::Windows;
 };

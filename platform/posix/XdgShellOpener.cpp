@@ -1,5 +1,7 @@
 #include "XdgShellOpener.h"
 
+#include "SearchPath.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,23 +15,7 @@
 
 XdgShellOpener::XdgShellOpener(std::string searchPath) : searchPath_(std::move(searchPath)) {}
 
-std::string XdgShellOpener::program() const {
-  std::size_t begin = 0;
-  while (begin <= searchPath_.size()) {
-    std::size_t end = searchPath_.find(':', begin);
-    if (end == std::string::npos) end = searchPath_.size();
-    const std::string folder = searchPath_.substr(begin, end - begin);
-    begin = end + 1;
-    // An empty or relative entry would look in whatever the current folder happens to be.
-    if (folder.empty() || folder.front() != '/') continue;
-    const std::string candidate = folder + "/xdg-open";
-    struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return {};
-}
+std::string XdgShellOpener::program() const { return SearchPath::find(searchPath_, "xdg-open"); }
 
 std::string XdgShellOpener::argumentFor(const std::string& file) {
   if (file.find("://") != std::string::npos) return file;

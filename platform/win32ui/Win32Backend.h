@@ -11,6 +11,7 @@
 #undef VK_F2
 #undef VK_F10
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +47,7 @@ public:
   std::uintptr_t nativeHandle(const TForm& form) override;
   void showModal(TForm& form) override;
   int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
+  void post(std::function<void()> task) override;
   void runMessageLoop() override;
   void quit() override;
 
@@ -121,7 +123,11 @@ private:
   std::map<std::string, HFONT> fonts_;
   std::map<std::string, std::unique_ptr<Picture>> pictures_;  // by resource name
   std::map<int, HICON> icons_;                                // by size in pixels
+  // Runs the tasks posted so far.
+  void runPosted();
+
   HWND focused_ = nullptr;
+  std::deque<std::function<void()>> posted_;
   int nextId_ = 100;
   bool syncing_ = false;
 };

@@ -52,6 +52,7 @@ void MolvaneHome::start(ControlBackend& drawnBy) {
   services_->iTunesPreferences = iTunesPreferences;
   services_->trash = &trash;
   services_->appPackageFolders = appPackageFolders;
+  services_->shortcuts = shortcuts;
   app_ = std::make_unique<TApplication>(drawnBy, reporter);
   app_->Title = "Molvane";
   form1_ = &app_->CreateForm<TForm1>(*services_);

@@ -58,6 +58,8 @@ public:
   std::vector<ITunesPreferenceFile> iTunesPreferences;
   // The user's package data folders, as the entry hands them over; none by default.
   std::vector<std::string> appPackageFolders;
+  // Where "Create desktop shortcut" makes shortcuts; none by default.
+  DesktopShortcuts* shortcuts = nullptr;
 
   // The settings as found at start: "Library Name", "First Use" (1: no seeding), the options.
   void settings(const std::string& libraryName, bool overwriteLibrary, bool copyContent);
