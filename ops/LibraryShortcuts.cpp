@@ -67,6 +67,7 @@ std::string LibraryShortcuts::make(const std::string& library) {
     throw std::runtime_error(reading.problem + ", so Molvane makes no more shortcuts.");
   std::vector<ShortcutRecord::Entry> entries = reading.entries;
   const bool ours = listed(entries, path);
+  const bool hadRecord = files_.exists(ShortcutRecord::path(musicFolder_));
   if (!ours && files_.exists(path))
     throw std::runtime_error("There is already a file " + quoted(desktop_.fileName(title(library))) +
                              " on your desktop that Molvane did not make. Move or rename it, "
@@ -79,7 +80,11 @@ std::string LibraryShortcuts::make(const std::string& library) {
       throw std::runtime_error(recordNotWritten(r) + ". No shortcut was made.");
   }
   if (fs::Result r = desktop_.make(path, shortcutFor(library)); !r) {
-    if (!ours) record.write(reading.entries);
+    // The list as it was: none at all where there was none.
+    if (!ours) {
+      if (hadRecord) record.write(reading.entries);
+      else files_.removeFile(ShortcutRecord::path(musicFolder_));
+    }
     throw std::runtime_error("The shortcut " + quoted(title(library)) +
                              " could not be made on your desktop: " + r.reason + ".");
   }

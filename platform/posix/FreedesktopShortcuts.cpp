@@ -1,6 +1,7 @@
 #include "FreedesktopShortcuts.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -102,11 +103,22 @@ FreedesktopShortcuts::Trust FreedesktopShortcuts::desktopTrust(const std::string
     const int spawned = posix_spawn(&child, gio.c_str(), &quiet, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&quiet);
     if (spawned != 0) return std::strerror(spawned);
+    // Without a desktop session gio may look for one for a long time; the file is executable
+    // whatever it does, so it is given a few seconds.
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = 0;
+    for (int tenths = 0; tenths < 30; ++tenths) {
+      ended = ::waitpid(child, &status, WNOHANG);
+      if (ended != 0 && !(ended < 0 && errno == EINTR)) break;
+      ::usleep(100000);
     }
-    // Without a desktop session gio has nowhere to keep the mark; the file is executable.
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::string()
-                                                         : "gio could not mark it trusted";
+    if (ended == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return "gio did not answer";
+    }
+    return ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0
+               ? std::string()
+               : "gio could not mark it trusted";
   };
 }

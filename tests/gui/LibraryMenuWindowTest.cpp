@@ -74,7 +74,8 @@ TEST_F(LibraryMenuWindow, ARightClickSelectsTheSlotAndItsLetterRenames) {
   QApplication::sendEvent(radio(slot), &click);
 
   EXPECT_EQ(shown, (std::vector<std::string>{"&Make library active", "Re&name library...",
-                                             "&Remove library...", "&Open library folder", "-",
+                                             "&Remove library...", "&Open library folder",
+                                             "Create desktop s&hortcut (grey)", "-",
                                              "&Undo last switch... (grey)"}));
   EXPECT_TRUE(modal);
   EXPECT_TRUE(owned);

@@ -144,7 +144,7 @@ TEST_F(QtSingleInstanceTest, AbusiveClientsNeitherHangNorStopTheRunningCopy) {
   // Gone while the answer is made.
   leaving = connectRaw();
   ASSERT_EQ(::send(leaving, "leaving\n", 8, 0), 8);
-  QTest::qWaitFor([&] { return heard.size() == 2; }, 5000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 2; }, 5000));
   QTest::qWait(100);
 
   const Later later = laterClaim("activate\tKids");

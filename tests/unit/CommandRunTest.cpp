@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FakeProcessProbe.h"
+#include "ITunesCheck.h"
 #include "LibraryFiles.h"
 #include "Main.h"
 #include "MolvaneHome.h"

@@ -15,7 +15,10 @@ namespace stdfs = std::filesystem;
 namespace {
 
 const char* const kItems[] = {"&Make library active", "Re&name library...", "&Remove library...",
-                              "&Open library folder", "", "&Undo last switch..."};
+                              "&Open library folder", "Create desktop s&hortcut", "",
+                              "&Undo last switch..."};
+// Without a desktop to make shortcuts on (none is given here), that item is greyed.
+const std::string kNoShortcut = "(" + std::string(kItems[4]) + ")";
 
 // "Lib 1" (active), "Lib 2" and "Lib 3", each with the database files; two free slots.
 struct LibraryMenuTest : ::testing::Test {
@@ -59,10 +62,11 @@ TEST_F(LibraryMenuTest, ItemsAreGreyedWhereTheyCannotApply) {
     std::vector<std::string> items;
   } cases[] = {
       {"the active library", 0,
-       {kItems[0], kItems[1], "(" + std::string(kItems[2]) + ")", kItems[3], "-",
-        "(" + std::string(kItems[5]) + ")"}},
+       {kItems[0], kItems[1], "(" + std::string(kItems[2]) + ")", kItems[3], kNoShortcut, "-",
+        "(" + std::string(kItems[6]) + ")"}},
       {"another library", 1,
-       {kItems[0], kItems[1], kItems[2], kItems[3], "-", "(" + std::string(kItems[5]) + ")"}},
+       {kItems[0], kItems[1], kItems[2], kItems[3], kNoShortcut, "-",
+        "(" + std::string(kItems[6]) + ")"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -79,13 +83,13 @@ TEST_F(LibraryMenuTest, ItemsAreGreyedWhereTheyCannotApply) {
             (std::vector<std::string>{"(" + std::string(kItems[0]) + ")",
                                       "(" + std::string(kItems[1]) + ")",
                                       "(" + std::string(kItems[2]) + ")",
-                                      "(" + std::string(kItems[3]) + ")", "-",
-                                      "(" + std::string(kItems[5]) + ")"}));
+                                      "(" + std::string(kItems[3]) + ")", kNoShortcut, "-",
+                                      "(" + std::string(kItems[6]) + ")"}));
   // After a switch the undo applies, from any slot.
   choose(h.slotOf("Lib 2"), 0);
   EXPECT_EQ(h.storedText("Library Name"), "Lib 2");
   f().LibGroup->userContextMenu(h.slotOf("Lib 1"), 10, 40);
-  EXPECT_EQ(shown(h.backend.menus.back().items).back(), kItems[5]);
+  EXPECT_EQ(shown(h.backend.menus.back().items).back(), kItems[6]);
 }
 
 TEST_F(LibraryMenuTest, ARightClickSelectsTheSlotFirstAndTheKeysOpenItAtTheSelection) {

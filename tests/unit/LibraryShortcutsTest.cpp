@@ -230,6 +230,8 @@ TEST_F(LibraryShortcutsTest, ACrashAtAnyStepOfARenameLeavesTheShortcutWithItsLib
       LibrarySwitch(disk, [](const std::string&) {},
                     followingShortcuts(disk, &after, s.musicFolder(), kWindows))
           .recover(s.musicFolder());
+      // As the program's start does after the recovery.
+      LibraryShortcuts(disk, after, s.musicFolder(), kWindows).sweep();
       const bool renamed = holdsFolder(s.root, c.to) && !holdsFolder(s.root, c.from);
       if (!renamed && s.onDesktop() == before) {
         ++olds;
