@@ -337,3 +337,15 @@ int answerHandedRequest(TApplication& app, TForm1* main, const std::string& line
   const std::optional<CommandLine::Request> request = CommandLine::decode(line);
   return request ? runCommand(app, main, *request) : CommandLine::kBadCommandLine;
 }
+
+int runProgram(TApplication& app, TForm1* main, const CommandLine::Request& request) {
+  int exitCode = CommandLine::kDone;
+  if (request.kind == CommandLine::Request::Kind::Activate)
+    app.Post([&] {
+      exitCode = runCommand(app, main, request);
+      if (exitCode == CommandLine::kBusy) exitCode = CommandLine::kNotDone;
+      app.Terminate();
+    });
+  app.Run();
+  return exitCode;
+}

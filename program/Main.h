@@ -103,3 +103,6 @@ int runCommand(TApplication& app, TForm1* main, const CommandLine::Request& requ
 // What the running copy answers a request that a later start handed it: its window comes to the
 // front, and the request is run; a line that is no request is a bad command line.
 int answerHandedRequest(TApplication& app, TForm1* main, const std::string& line);
+// Runs the program's message loop; a copy started for a command does it once its window shows,
+// then ends. Answers the program's exit code.
+int runProgram(TApplication& app, TForm1* main, const CommandLine::Request& request);

@@ -179,14 +179,6 @@ int main(int argc, char** argv) {
   TForm2& form2 = app.CreateForm<TForm2>(form1.globals(), form1.view(), services);
   form1.SetNameDialog(&form2);
   mainForm = &form1;
-  // A copy started for a command does it once its window shows, and ends.
-  int exitCode = CommandLine::kDone;
-  if (request.kind == CommandLine::Request::Kind::Activate)
-    app.Post([&] {
-      exitCode = runCommand(app, mainForm, request);
-      if (exitCode == CommandLine::kBusy) exitCode = CommandLine::kNotDone;
-      app.Terminate();
-    });
-  app.Run();
+  const int exitCode = runProgram(app, mainForm, request);
   return exitCode;
 }

@@ -111,15 +111,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     reporter.showFailure(failureBoxText(e.what()));
     return 1;
   }
-  // A copy started for a command does it once its window shows, and ends.
-  int exitCode = CommandLine::kDone;
-  if (request.kind == CommandLine::Request::Kind::Activate)
-    app.Post([&] {
-      exitCode = runCommand(app, mainForm, request);
-      if (exitCode == CommandLine::kBusy) exitCode = CommandLine::kNotDone;
-      app.Terminate();
-    });
-  app.Run();
+  const int exitCode = runProgram(app, mainForm, request);
   // Closing the main window ends the process at once; the process's end takes the windows with
   // it. Taking them down one by one first would only cost time: under Wine without a window
   // manager, each window still on screen waits two seconds for one to confirm it is gone.

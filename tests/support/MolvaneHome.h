@@ -14,13 +14,7 @@
 #include "controls/TApplication.h"
 #include "headless/HeadlessBackend.h"
 
-#if defined(_WIN32)
-#include "win32/Win32FileSystem.h"
-using SystemFileSystem = Win32FileSystem;
-#else
-#include "posix/PosixFileSystem.h"
-using SystemFileSystem = PosixFileSystem;
-#endif
+#include "SystemFileSystem.h"
 
 class TForm1;
 class TForm2;

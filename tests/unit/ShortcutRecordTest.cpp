@@ -8,13 +8,7 @@
 #include "ShortcutRecord.h"
 #include "TempDir.h"
 
-#if defined(_WIN32)
-#include "win32/Win32FileSystem.h"
-using SystemFileSystem = Win32FileSystem;
-#else
-#include "posix/PosixFileSystem.h"
-using SystemFileSystem = PosixFileSystem;
-#endif
+#include "SystemFileSystem.h"
 
 namespace stdfs = std::filesystem;
 using Entry = ShortcutRecord::Entry;
