@@ -21,8 +21,9 @@ std::string replaceFailure(fs::FileSystem& files, const SwitchJournal::Entry& e,
 
 }  // namespace
 
-LibrarySwitch::LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName)
-    : files_(files), storeName_(std::move(storeName)) {}
+LibrarySwitch::LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName,
+                             FollowRename follow)
+    : files_(files), storeName_(std::move(storeName)), follow_(std::move(follow)) {}
 
 std::string LibrarySwitch::journalPath(const std::string& musicFolder) {
   return SwitchJournal::path(musicFolder);

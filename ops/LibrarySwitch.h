@@ -36,6 +36,11 @@ using SwitchProgress =
 // words that can follow "could not be finished: ").
 using StoreLibraryName = std::function<void(const std::string& name)>;
 
+// Has what belongs to a library follow it to its new name once its folder has it (its desktop
+// shortcuts). Answers what could not follow, in words for the user; empty when all did. It may
+// run again for the same rename, after a crash.
+using FollowRename = std::function<std::string(const std::string& from, const std::string& to)>;
+
 // A switch that was refused or could not be brought to an end; what() is the user's message.
 class SwitchFailure : public std::runtime_error {
 public:
@@ -74,7 +79,7 @@ public:
     LocalTime when;
   };
 
-  LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName);
+  LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName, FollowRename follow = {});
 
   // The copies that give exactly the result of the save-back pass followed by the load pass,
   // each taken from the state before the switch. A missing source or a folder as source is left
@@ -100,8 +105,9 @@ public:
   // Gives a library's folder a new name and, for the active library, stores the new name as
   // "Library Name", all or nothing: a crash leaves the old name in both places or the new one
   // in both once recover has run. Raises SwitchFailure (or the registry's own exception) when
-  // it cannot; then nothing has changed.
-  void renameLibrary(const std::string& musicFolder, const std::string& from,
+  // it cannot; then nothing has changed. Once renamed, what belongs to the library follows it
+  // (recover has it follow too); answers what could not, which leaves the rename standing.
+  std::string renameLibrary(const std::string& musicFolder, const std::string& from,
                      const std::string& to, bool active);
 
   // At start-up: finishes (or, if it was being abandoned, undoes) a switch that the process or
@@ -157,4 +163,5 @@ private:
 
   fs::FileSystem& files_;
   StoreLibraryName storeName_;
+  FollowRename follow_;
 };

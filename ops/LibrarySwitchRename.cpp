@@ -6,7 +6,7 @@
 #include "Locations.h"
 #include "Quoted.h"
 
-void LibrarySwitch::renameLibrary(const std::string& musicFolder, const std::string& from,
+std::string LibrarySwitch::renameLibrary(const std::string& musicFolder, const std::string& from,
                                   const std::string& to, bool active) {
   refuseWhileUnfinished(musicFolder, "renaming a library");
   const std::string journalFile = journalPath(musicFolder);
@@ -45,8 +45,12 @@ void LibrarySwitch::renameLibrary(const std::string& musicFolder, const std::str
       throw;
     }
   }
-  // Renamed; a journal that stays is finished again, harmlessly, at the next start.
+  // Renamed. What follows the library does so while the journal stands, so that a crash has
+  // the next start follow it to the end.
+  const std::string notFollowed = follow_ ? follow_(from, to) : std::string();
+  // A journal that stays is finished again, harmlessly, at the next start.
   files_.removeFile(journalFile);
+  return notFollowed;
 }
 
 bool LibrarySwitch::abandonRename(const SwitchJournal& journal) {
@@ -73,6 +77,8 @@ void LibrarySwitch::recoverRename(const SwitchJournal& journal) {
                         " could not be renamed to " + quoted(want) + ": " + r.reason +
                         ". Molvane tries again when it next starts");
   if (!journal.library.empty()) storeName_(want);
+  // What could not follow now says so when used; the journal is not kept for it.
+  if (!journal.undo && follow_) follow_(journal.renameFrom, journal.renameTo);
 }
 
 bool LibrarySwitch::holdsFolderNamed(const std::string& musicFolder, const std::string& name) {

@@ -5,9 +5,13 @@
 #include "TRegistry.h"
 
 void recoverInterruptedSwitch(const std::string& musicFolder, fs::FileSystem& files,
-                              reg::Backend& registry) {
+                              reg::Backend& registry, const FollowRename& follow) {
   TRegistry reg(registry);
-  LibrarySwitch(files, [&reg, &files, &musicFolder](const std::string& name) {
-    storeActiveLibrary(reg, files, musicFolder, name);
-  }).recover(musicFolder);
+  LibrarySwitch(
+      files,
+      [&reg, &files, &musicFolder](const std::string& name) {
+        storeActiveLibrary(reg, files, musicFolder, name);
+      },
+      follow)
+      .recover(musicFolder);
 }

@@ -8,7 +8,9 @@
 #include "MakeLibActive.h"
 #include "MusicFolderChoice.h"
 #include "NewLibName.h"
+#include "LibraryNames.h"
 #include "LibraryRemover.h"
+#include "LibraryShortcuts.h"
 #include "OpenLibraryFolder.h"
 #include "Options.h"
 #include "Quoted.h"
@@ -26,6 +28,7 @@ enum LibGroupCommand {
   kRename,
   kRemove,
   kOpenFolder,
+  kCreateShortcut,
   kSeparator,
   kUndo
 };
@@ -85,7 +88,10 @@ void TForm1::FormCreate(TObject*) {
       {Locations::musicFolder(drive, path), services_.systemMusicFolder}, services_.files);
   g.MusicFolder = music.folder;
   g.MusicFoldersLookedAt = music.lookedAt;
-  recoverInterruptedSwitch(g.MusicFolder, services_.files, services_.registry);
+  recoverInterruptedSwitch(g.MusicFolder, services_.files, services_.registry,
+                           followingShortcuts(services_.files, services_.shortcuts, g.MusicFolder,
+                                              services_.commandStyle));
+  if (const std::unique_ptr<LibraryShortcuts> shortcuts = Shortcuts()) shortcuts->sweep();
 
   const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
   lists_.FindFiles(iTunes);
@@ -247,6 +253,7 @@ std::vector<TMenuItem> TForm1::LibGroupMenu(int slot) {
       {"Re&name library...", library},
       {"&Remove library...", library && !active && services_.trash},
       {"&Open library folder", library},
+      {"Create desktop s&hortcut", library && services_.shortcuts},
       {{}, false, true},
       {"&Undo last switch...", undo.candidate().ok()},
   };
@@ -262,6 +269,7 @@ void TForm1::LibGroupContextPopup(TObject* Sender, int X, int Y) {
     case kRename: RenameLib(Sender); break;
     case kRemove: RemoveLib(Sender); break;
     case kOpenFolder: OpenLibFolder(Sender); break;
+    case kCreateShortcut: CreateShortcut(Sender); break;
     case kUndo: UndoLastSwitch(Sender); break;
     default: break;
   }
@@ -285,13 +293,51 @@ void TForm1::RenameLib(TObject*) {
 void TForm1::RemoveLib(TObject*) {
   if (!LibrarySelected() || !services_.trash) return;
   const int slot = LibGroup->ItemIndex();
-  LibraryRemover remover(services_.files, *services_.trash, globals_, view(), lists_);
+  const std::unique_ptr<LibraryShortcuts> shortcuts = Shortcuts();
+  LibraryRemover remover(services_.files, *services_.trash, globals_, view(), lists_,
+                         shortcuts.get());
   if (std::string why = remover.refusal(slot); !why.empty()) {
     Application().Reporter().showInformation(why);
     return;
   }
   if (!Application().Reporter().askYesNo(remover.question(slot))) return;
-  remover.remove(slot);
+  if (const std::string left = remover.remove(slot); !left.empty())
+    Application().Reporter().showFailure(
+        failureBoxText("The library was removed, but its desktop shortcut could not go: " + left));
+}
+
+std::unique_ptr<LibraryShortcuts> TForm1::Shortcuts() {
+  if (!services_.shortcuts) return nullptr;
+  return std::make_unique<LibraryShortcuts>(services_.files, *services_.shortcuts,
+                                            globals_.MusicFolder, services_.commandStyle);
+}
+
+void TForm1::CreateShortcut(TObject*) {
+  const std::unique_ptr<LibraryShortcuts> shortcuts = Shortcuts();
+  if (!LibrarySelected() || !shortcuts) return;
+  const std::string library = LibGroup->Item(LibGroup->ItemIndex());
+  shortcuts->make(library);
+  Application().Reporter().showInformation(
+      "The shortcut " + quoted(LibraryShortcuts::title(library)) +
+      " is on your desktop. It makes " + quoted(library) +
+      " the active library and starts iTunes.");
+}
+
+int TForm1::RunCommand(const CommandLine::Request& request) {
+  if (request.kind != CommandLine::Request::Kind::Activate) return CommandLine::kDone;
+  int slot = -1;
+  for (int i = 0; i < globals_.LibCount; ++i)
+    if (LibraryNames::sameLibraryName(LibGroup->Item(i), request.library)) slot = i;
+  if (slot < 0) {
+    Application().Reporter().showFailure(
+        failureBoxText(CommandLine::noLibraryText(request.library)));
+    return CommandLine::kNotDone;
+  }
+  // As a user's click would: the slot's files listed, then the menu's own handler.
+  LibGroup->SetItemIndex(slot);
+  const CommandOutcome outcome =
+      request.startITunes ? MakeActiveAndStartITunes(Button2) : MakeLibActive(Button2);
+  return outcome == CommandOutcome::Done ? CommandLine::kDone : CommandLine::kNotDone;
 }
 
 void TForm1::OpenLibFolder(TObject*) {
@@ -306,4 +352,28 @@ void TForm1::UndoLastSwitch(TObject*) {
              activeLibraryStore(globals_, services_.files))
       .run(services_.clock, services_.processes, services_.progress, services_.iTunesPreferences,
            &Application().Reporter(), services_.programs);
+}
+
+int runCommand(TApplication& app, TForm1* main, const CommandLine::Request& request) {
+  if (!main) return CommandLine::kBusy;
+  return app.userCommand([&] { return main->RunCommand(request); }, CommandLine::kNotDone)
+      .value_or(CommandLine::kBusy);
+}
+
+int answerHandedRequest(TApplication& app, TForm1* main, const std::string& line) {
+  app.BringToFront();
+  const std::optional<CommandLine::Request> request = CommandLine::decode(line);
+  return request ? runCommand(app, main, *request) : CommandLine::kBadCommandLine;
+}
+
+int runProgram(TApplication& app, TForm1* main, const CommandLine::Request& request) {
+  int exitCode = CommandLine::kDone;
+  if (request.kind == CommandLine::Request::Kind::Activate)
+    app.Post([&] {
+      exitCode = runCommand(app, main, request);
+      if (exitCode == CommandLine::kBusy) exitCode = CommandLine::kNotDone;
+      app.Terminate();
+    });
+  app.Run();
+  return exitCode;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CommandOutcome.h"
+#include "CommandLine.h"
 #include "Globals.h"
 #include "LibraryLists.h"
 #include "Services.h"
@@ -19,6 +20,7 @@
 #include "controls/TRadioGroup.h"
 #include "controls/TSpeedButton.h"
 
+class LibraryShortcuts;
 class TForm2;
 class TForm3;
 struct TMenuItem;
@@ -80,6 +82,7 @@ public:
   void RenameLib(TObject* Sender);
   void RemoveLib(TObject* Sender);
   void OpenLibFolder(TObject* Sender);
+  void CreateShortcut(TObject* Sender);
   void UndoLastSwitch(TObject* Sender);
 
   // Tells a screen reader what the lamp shows: the slot it stands beside is the active library
@@ -88,6 +91,12 @@ public:
   void NameSlots();
   static constexpr const char* kActiveSlotSuffix = ", active";
   static constexpr const char* kEmptySlotName = "Empty slot";
+  // The command line's request, in this window as if the user had asked for it here: the
+  // library is found by name as Windows compares names, its slot selected as by a click, and
+  // made active as by "Make library active" (with /start-itunes, as by "Make active and start
+  // iTunes"). Answers the program's exit code (CommandLine).
+  // Runs inside the application's userCommand, which shows what it raises.
+  int RunCommand(const CommandLine::Request& request);
 
   Globals& globals() { return globals_; }
   LibraryLists& lists() { return lists_; }
@@ -104,4 +113,16 @@ private:
   bool LibrarySelected() const;
   // The switch of the selected slot, its raised failure shown here.
   CommandOutcome Activate(bool startITunes);
+  // The shortcuts of the user's desktop, for the music folder; null when there are none.
+  std::unique_ptr<LibraryShortcuts> Shortcuts();
 };
+
+// A command from outside the window, run as a user's own in it (TApplication::userCommand): the
+// program's exit code, or CommandLine::kBusy while main is not there yet or is busy.
+int runCommand(TApplication& app, TForm1* main, const CommandLine::Request& request);
+// What the running copy answers a request that a later start handed it: its window comes to the
+// front, and the request is run; a line that is no request is a bad command line.
+int answerHandedRequest(TApplication& app, TForm1* main, const std::string& line);
+// Runs the program's message loop; a copy started for a command does it once its window shows,
+// then ends. Answers the program's exit code.
+int runProgram(TApplication& app, TForm1* main, const CommandLine::Request& request);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "FailureReporter.h"
 #include "ITunesPreferences.h"
 #include "clock/Clock.h"
@@ -12,6 +13,7 @@
 #include "files/FileSystem.h"
 #include "files/Trash.h"
 #include "registry/RegistryBackend.h"
+#include "shell/DesktopShortcuts.h"
 #include "shell/ShellOpener.h"
 
 // The platform services the handlers work with, built once by the program's entry (or by a
@@ -43,4 +45,8 @@ struct Services {
   // Asks iTunes to quit before a switch and starts it again after; none means a switch is
   // refused while iTunes runs, and iTunes is never started.
   ProcessControl* programs = nullptr;
+  // Where "Create desktop shortcut" makes its shortcuts; none means it cannot.
+  DesktopShortcuts* shortcuts = nullptr;
+  // How the shortcuts write the command line's options.
+  CommandLine::Style commandStyle = CommandLine::Style::Windows;
 };

@@ -39,13 +39,27 @@ void TApplication::ShowException(const std::exception& failure) {
 void TApplication::runModal(const std::function<void()>& loop) {
   const bool was = handling_;
   handling_ = false;
+  ++modal_;
   struct Restore {
     bool& flag;
     bool value;
-    ~Restore() { flag = value; }
-  } restore{handling_, was};
+    int& depth;
+    ~Restore() {
+      flag = value;
+      --depth;
+    }
+  } restore{handling_, was, modal_};
   loop();
 }
+
+std::optional<int> TApplication::userCommand(const std::function<int()>& handler, int failed) {
+  if (handling_ || modal_ > 0) return std::nullopt;
+  int answer = failed;
+  userEvent([&] { answer = handler(); });
+  return answer;
+}
+
+void TApplication::Post(std::function<void()> task) { backend_.post(std::move(task)); }
 
 void TApplication::BringToFront() {
   if (TForm* main = MainForm(); main && main->Showing()) backend_.bringToFront(*main);

@@ -34,8 +34,17 @@ public:
     std::vector<TMenuItem> items;
   };
   std::vector<ShownMenu> menus;
-  void runMessageLoop() override {}
+  // Posted tasks run, in order, when the loop is asked to run (posting more runs those too).
+  void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+  void runMessageLoop() override {
+    while (!posted.empty()) {
+      std::function<void()> task = std::move(posted.front());
+      posted.erase(posted.begin());
+      task();
+    }
+  }
   void quit() override { quitRequested = true; }
+  std::vector<std::function<void()>> posted;
 
   // Counters for tests: how often state changed, how often a form came to the front.
   int changes = 0;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,23 +11,6 @@
 extern char** environ;
 
 namespace DetachedProcess {
-
-std::string findProgram(const std::string& searchPath, const std::string& name) {
-  std::size_t begin = 0;
-  while (begin <= searchPath.size()) {
-    std::size_t end = searchPath.find(':', begin);
-    if (end == std::string::npos) end = searchPath.size();
-    const std::string folder = searchPath.substr(begin, end - begin);
-    begin = end + 1;
-    if (folder.empty() || folder.front() != '/') continue;
-    const std::string candidate = folder + "/" + name;
-    struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return {};
-}
 
 std::string start(const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment, const std::string& folder) {

@@ -7,11 +7,6 @@
 // init, in a session of its own.
 namespace DetachedProcess {
 
-// The first executable file of that name in the search path's absolute folders ("/usr/bin:..."),
-// empty when there is none. A relative or empty entry would look in whatever the current folder
-// happens to be, so it is passed over.
-std::string findProgram(const std::string& searchPath, const std::string& name);
-
 // Starts arguments[0] (a full path) with the arguments, this process's environment with the
 // settings of `environment` ("NAME=value") put over it, in `folder` (empty: this process's
 // own). Answers why it could not be started, empty when it was; how the program fares

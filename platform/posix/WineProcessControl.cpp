@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "DetachedProcess.h"
+#include "SearchPath.h"
 #include "WineRegistryFile.h"
 
 namespace {
@@ -107,7 +108,7 @@ WineProcessControl::WineProcessControl(std::string prefix, std::string wine,
 
 std::string WineProcessControl::findWine(const std::string& searchPath) {
   for (const char* name : {"wine", "wine64"})
-    if (std::string found = DetachedProcess::findProgram(searchPath, name); !found.empty())
+    if (std::string found = SearchPath::find(searchPath, name); !found.empty())
       return found;
   const std::string debian = "/usr/lib/wine/wine64";
   return ::access(debian.c_str(), X_OK) == 0 ? debian : std::string();

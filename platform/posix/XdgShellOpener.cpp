@@ -7,12 +7,11 @@
 #include <utility>
 
 #include "DetachedProcess.h"
+#include "SearchPath.h"
 
 XdgShellOpener::XdgShellOpener(std::string searchPath) : searchPath_(std::move(searchPath)) {}
 
-std::string XdgShellOpener::program() const {
-  return DetachedProcess::findProgram(searchPath_, "xdg-open");
-}
+std::string XdgShellOpener::program() const { return SearchPath::find(searchPath_, "xdg-open"); }
 
 std::string XdgShellOpener::argumentFor(const std::string& file) {
   if (file.find("://") != std::string::npos) return file;

@@ -721,6 +721,10 @@ std::uintptr_t QtBackend::nativeHandle(const TForm& form) {
   return w ? static_cast<std::uintptr_t>(w->winId()) : 0;
 }
 
+void QtBackend::post(std::function<void()> task) {
+  QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
 void QtBackend::runMessageLoop() {
   flush();
   QApplication::exec();

@@ -34,6 +34,7 @@ public:
   std::uintptr_t nativeHandle(const TForm& form) override;
   void showModal(TForm& form) override;
   int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
+  void post(std::function<void()> task) override;
   void runMessageLoop() override;
   void quit() override;
 

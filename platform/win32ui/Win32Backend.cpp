@@ -799,9 +799,40 @@ void Win32Backend::dispatch(MSG& message) {
   DispatchMessageA(&message);
 }
 
+namespace {
+
+// Asks the window's thread to run what was posted; modal loops dispatch it too.
+const UINT kRunPosted = WM_APP + 0x4D;
+
+}  // namespace
+
+void Win32Backend::post(std::function<void()> task) {
+  posted_.push_back(std::move(task));
+  // A window's message reaches it in every loop, the message boxes' too; before any window
+  // exists, the thread's own queue holds it for the main loop.
+  if (!forms_.empty()) {
+    for (const auto& [form, fp] : forms_)
+      if (form == form->Application().MainForm() && PostMessageA(fp->window, kRunPosted, 0, 0))
+        return;
+  }
+  PostThreadMessageA(GetCurrentThreadId(), kRunPosted, 0, 0);
+}
+
+void Win32Backend::runPosted() {
+  while (!posted_.empty()) {
+    std::function<void()> task = std::move(posted_.front());
+    posted_.pop_front();
+    task();
+  }
+}
+
 void Win32Backend::runMessageLoop() {
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (!message.hwnd && message.message == kRunPosted) {
+      runPosted();
+      continue;
+    }
     dispatch(message);
     noteFocus();
   }
@@ -892,6 +923,9 @@ LRESULT Win32Backend::formMessage(FormPeer& fp, HWND window, UINT message, WPARA
     case WM_CLOSE:
       // The form decides: the main window ends the program, any other only hides.
       fp.form->userClose();
+      return 0;
+    case kRunPosted:
+      runPosted();
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {

@@ -11,6 +11,7 @@
 #undef VK_F2
 #undef VK_F10
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +50,7 @@ public:
   std::uintptr_t nativeHandle(const TForm& form) override;
   void showModal(TForm& form) override;
   int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
+  void post(std::function<void()> task) override;
   void runMessageLoop() override;
   void quit() override;
 
@@ -137,7 +139,11 @@ private:
   std::map<std::string, std::unique_ptr<Picture>> pictures_;  // by resource name
   std::map<int, HICON> icons_;                                // by size in pixels
   Win32Accessible::Announcer announcer_;
+  // Runs the tasks posted so far.
+  void runPosted();
+
   HWND focused_ = nullptr;
+  std::deque<std::function<void()>> posted_;
   int nextId_ = 100;
   bool syncing_ = false;
 };

@@ -8,6 +8,7 @@
 #include "Locations.h"
 #include "RenameLibName.h"
 #include "ReplacedFiles.h"
+#include "ShortcutRecord.h"
 #include "controls/TEdit.h"
 
 namespace crash {
@@ -223,6 +224,58 @@ Operation undoLastSwitch(const std::string& name, Scene scene) {
           }};
 }
 
+// Chooses the item of that caption in the menu of the library's slot.
+void chooseFromMenu(Program& program, const std::string& library, const std::string& caption) {
+  TForm1& main = program.main();
+  program.backend().onPopupMenu = [caption](const std::vector<TMenuItem>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].caption == caption) return static_cast<int>(i);
+    return -1;
+  };
+  main.LibGroup->userContextMenu(slotOf(main, library), 10, 10);
+}
+
+// The world of a plain switch with a desktop, and "Lib B"'s shortcut on it as the program makes
+// it, on its list, when withShortcut.
+void layWithDesktop(ModelFileSystem& files, HiveFormat::Hive& registry, bool withShortcut) {
+  lay(Scene{}, files, registry);
+  makeFolders(files, kDesktop);
+  if (!withShortcut) return;
+  const std::string path = Locations::inFolder(kDesktop, "iTunes (Lib B).shortcut");
+  files.writeFile(path, TextShortcuts::text("iTunes (Lib B)", {"/activate", "Lib B", "/start-itunes"}));
+  files.writeFile(ShortcutRecord::path(kMusicFolder), ShortcutRecord::encode({{"Lib B", path}}));
+}
+
+Operation makeShortcut() {
+  return {"make a desktop shortcut",
+          [](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            layWithDesktop(files, registry, false);
+          },
+          [](Program& program) {
+            program.reporter.answer = true;
+            chooseFromMenu(program, "Lib B", "Create desktop s&hortcut");
+          }};
+}
+
+// A rename of a library with a shortcut, which follows it through the rename's journal.
+Operation renameWithShortcut(const std::string& name, const std::string& newName) {
+  Operation op = renameLibrary(name, "Lib B", newName);
+  op.setUp = [](ModelFileSystem& files, HiveFormat::Hive& registry) {
+    layWithDesktop(files, registry, true);
+  };
+  op.shortcutsFollowFolders = true;
+  return op;
+}
+
+Operation removeWithShortcut() {
+  Operation op = removeLibrary();
+  op.name = "remove a library that has a desktop shortcut";
+  op.setUp = [](ModelFileSystem& files, HiveFormat::Hive& registry) {
+    layWithDesktop(files, registry, true);
+  };
+  return op;
+}
+
 std::vector<Operation> all() {
   std::vector<Operation> out;
   Scene plain;
@@ -265,6 +318,15 @@ std::vector<Operation> all() {
   out.push_back(undoLastSwitch("undo the last switch, saving back first", plain));
   out.push_back(undoLastSwitch("undo the last switch", without));
   out.push_back(firstStart());
+  out.push_back(makeShortcut());
+  out.push_back(renameWithShortcut("rename a library that has a desktop shortcut", "Lib Y"));
+  Operation caseOnly =
+      renameWithShortcut("rename a library that has a desktop shortcut, its case only, recovery "
+                         "at start-up cut again",
+                         "LIB b");
+  caseOnly.cutRecoveryToo = true;
+  out.push_back(caseOnly);
+  out.push_back(removeWithShortcut());
   return out;
 }
 

@@ -75,7 +75,8 @@ TEST_F(LibraryMenuWindow, ARightClickSelectsTheSlotAndItsLetterRenames) {
 
   EXPECT_EQ(shown, (std::vector<std::string>{"&Make library active",
                                              "Make active and start &iTunes", "Re&name library...",
-                                             "&Remove library...", "&Open library folder", "-",
+                                             "&Remove library...", "&Open library folder",
+                                             "Create desktop s&hortcut (grey)", "-",
                                              "&Undo last switch... (grey)"}));
   EXPECT_TRUE(modal);
   EXPECT_TRUE(owned);

@@ -53,6 +53,7 @@ void MolvaneHome::start(ControlBackend& drawnBy) {
   services_->trash = &trash;
   services_->appPackageFolders = appPackageFolders;
   services_->programs = programs;
+  services_->shortcuts = shortcuts;
   app_ = std::make_unique<TApplication>(drawnBy, reporter);
   app_->Title = "Molvane";
   form1_ = &app_->CreateForm<TForm1>(*services_);

@@ -14,13 +14,7 @@
 #include "controls/TApplication.h"
 #include "headless/HeadlessBackend.h"
 
-#if defined(_WIN32)
-#include "win32/Win32FileSystem.h"
-using SystemFileSystem = Win32FileSystem;
-#else
-#include "posix/PosixFileSystem.h"
-using SystemFileSystem = PosixFileSystem;
-#endif
+#include "SystemFileSystem.h"
 
 class TForm1;
 class TForm2;
@@ -60,6 +54,8 @@ public:
   std::vector<ITunesPreferenceFile> iTunesPreferences;
   // The user's package data folders, as the entry hands them over; none by default.
   std::vector<std::string> appPackageFolders;
+  // Where "Create desktop shortcut" makes shortcuts; none by default.
+  DesktopShortcuts* shortcuts = nullptr;
 
   // The settings as found at start: "Library Name", "First Use" (1: no seeding), the options.
   void settings(const std::string& libraryName, bool overwriteLibrary, bool copyContent);

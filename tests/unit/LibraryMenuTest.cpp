@@ -16,7 +16,10 @@ namespace {
 
 const char* const kItems[] = {"&Make library active", "Make active and start &iTunes",
                               "Re&name library...", "&Remove library...",
-                              "&Open library folder", "", "&Undo last switch..."};
+                              "&Open library folder", "Create desktop s&hortcut", "",
+                              "&Undo last switch..."};
+// Without a desktop to make shortcuts on (none is given here), that item is greyed.
+const std::string kNoShortcut = "(" + std::string(kItems[5]) + ")";
 
 // "Lib 1" (active), "Lib 2" and "Lib 3", each with the database files; two free slots.
 struct LibraryMenuTest : ::testing::Test {
@@ -60,11 +63,11 @@ TEST_F(LibraryMenuTest, ItemsAreGreyedWhereTheyCannotApply) {
     std::vector<std::string> items;
   } cases[] = {
       {"the active library", 0,
-       {kItems[0], kItems[1], kItems[2], "(" + std::string(kItems[3]) + ")", kItems[4], "-",
-        "(" + std::string(kItems[6]) + ")"}},
+       {kItems[0], kItems[1], kItems[2], "(" + std::string(kItems[3]) + ")", kItems[4],
+        kNoShortcut, "-", "(" + std::string(kItems[7]) + ")"}},
       {"another library", 1,
-       {kItems[0], kItems[1], kItems[2], kItems[3], kItems[4], "-",
-        "(" + std::string(kItems[6]) + ")"}},
+       {kItems[0], kItems[1], kItems[2], kItems[3], kItems[4], kNoShortcut, "-",
+        "(" + std::string(kItems[7]) + ")"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,13 +85,13 @@ TEST_F(LibraryMenuTest, ItemsAreGreyedWhereTheyCannotApply) {
                                       "(" + std::string(kItems[1]) + ")",
                                       "(" + std::string(kItems[2]) + ")",
                                       "(" + std::string(kItems[3]) + ")",
-                                      "(" + std::string(kItems[4]) + ")", "-",
-                                      "(" + std::string(kItems[6]) + ")"}));
+                                      "(" + std::string(kItems[4]) + ")", kNoShortcut, "-",
+                                      "(" + std::string(kItems[7]) + ")"}));
   // After a switch the undo applies, from any slot.
   choose(h.slotOf("Lib 2"), 0);
   EXPECT_EQ(h.storedText("Library Name"), "Lib 2");
   f().LibGroup->userContextMenu(h.slotOf("Lib 1"), 10, 40);
-  EXPECT_EQ(shown(h.backend.menus.back().items).back(), kItems[6]);
+  EXPECT_EQ(shown(h.backend.menus.back().items).back(), kItems[7]);
 }
 
 TEST_F(LibraryMenuTest, ARightClickSelectsTheSlotFirstAndTheKeysOpenItAtTheSelection) {
