@@ -8,6 +8,9 @@
 #include "MakeLibActive.h"
 #include "MusicFolderChoice.h"
 #include "NewLibName.h"
+#include "LibraryAdder.h"
+#include "LibraryExporter.h"
+#include "LibraryImport.h"
 #include "LibraryRemover.h"
 #include "OpenLibraryFolder.h"
 #include "Options.h"
@@ -19,8 +22,19 @@
 
 namespace {
 
-// The context menu's items, in order; the separator stands before undo.
-enum LibGroupCommand { kMakeActive, kRename, kRemove, kOpenFolder, kSeparator, kUndo };
+// The context menu's items, in order: the selected library's commands, then adding one from a
+// folder, then undo.
+enum LibGroupCommand {
+  kMakeActive,
+  kRename,
+  kRemove,
+  kOpenFolder,
+  kExport,
+  kSeparator,
+  kAddFromFolder,
+  kUndoSeparator,
+  kUndo,
+};
 
 }  // namespace
 
@@ -42,6 +56,7 @@ TForm1::TForm1(TApplication& app, Services& services)
       services_(services),
       lists_(services.files, globals_, view()) {
   OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnDropFiles = [this](TObject* s, const std::vector<std::string>& paths) { FormDropFiles(s, paths); };
   LibGroup->OnClick = [this](TObject* s) { LibGroupClick(s); };
   LibGroup->OnContextPopup = [this](TObject* s, int x, int y) { LibGroupContextPopup(s, x, y); };
   LibGroup->OnKeyDown = [this](TObject* s, std::uint16_t& k, TShiftState sh) {
@@ -213,6 +228,9 @@ std::vector<TMenuItem> TForm1::LibGroupMenu(int slot) {
       {"Re&name library...", library},
       {"&Remove library...", library && !active && services_.trash},
       {"&Open library folder", library},
+      {"E&xport library...", library},
+      {{}, false, true},
+      {"Add library from &folder...", true},
       {{}, false, true},
       {"&Undo last switch...", undo.candidate().ok()},
   };
@@ -227,6 +245,8 @@ void TForm1::LibGroupContextPopup(TObject* Sender, int X, int Y) {
     case kRename: RenameLib(Sender); break;
     case kRemove: RemoveLib(Sender); break;
     case kOpenFolder: OpenLibFolder(Sender); break;
+    case kExport: ExportLib(Sender); break;
+    case kAddFromFolder: AddLibFromFolder(Sender); break;
     case kUndo: UndoLastSwitch(Sender); break;
     default: break;
   }
@@ -271,4 +291,62 @@ void TForm1::UndoLastSwitch(TObject*) {
              activeLibraryStore(globals_, services_.files))
       .run(services_.clock, services_.processes, services_.progress, services_.iTunesPreferences,
            &Application().Reporter());
+}
+
+void TForm1::AddLibFromFolder(TObject*) {
+  LibraryAdder adder(services_.files, globals_, view());
+  if (std::string full = adder.slotsRefusal(); !full.empty()) {
+    Application().Reporter().showInformation(full);
+    return;
+  }
+  const std::string folder = Application().Backend().chooseFolder(
+      *this, LibraryImport::kPickerTitle, globals_.MusicFolder);
+  if (!folder.empty()) BringInFolder(folder);
+}
+
+void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Paths) {
+  if (std::string full = LibraryAdder(services_.files, globals_, view()).slotsRefusal();
+      !full.empty()) {
+    Application().Reporter().showInformation(full);
+    return;
+  }
+  const LibraryImport::Dropped dropped =
+      LibraryImport(services_.files, globals_, view()).dropped(Paths);
+  if (!dropped.why.empty()) {
+    Application().Reporter().showInformation(dropped.why);
+    return;
+  }
+  BringInFolder(dropped.folder);
+}
+
+void TForm1::BringInFolder(const std::string& folder) {
+  if (std::string why = LibraryImport(services_.files, globals_, view()).refusal(folder);
+      !why.empty()) {
+    Application().Reporter().showInformation(why);
+    return;
+  }
+  if (Form2) Form2->AddLibFromFolder(*this, folder);
+}
+
+void TForm1::ExportLib(TObject*) {
+  if (!LibrarySelected()) return;
+  const int slot = LibGroup->ItemIndex();
+  LibraryExporter exporter(services_.files, globals_, view(), services_.processes,
+                           services_.progress);
+  FailureReporter& reporter = Application().Reporter();
+  if (std::string why = exporter.refusal(slot); !why.empty()) {
+    reporter.showInformation(why);
+    return;
+  }
+  const std::string chosen = Application().Backend().chooseFolder(
+      *this, LibraryExporter::kPickerTitle, globals_.MusicFolder);
+  if (chosen.empty()) return;
+  const LibraryExporter::Result result = exporter.exportTo(slot, chosen);
+  if (result.outcome != LibraryExporter::Outcome::Exported) {
+    if (!result.message.empty()) reporter.showFailure(failureBoxText(result.message));
+    return;
+  }
+  if (reporter.showInformationOffering(result.message, LibraryExporter::kOpenFolder))
+    ::OpenFolder(services_.shell, Application().Backend().nativeHandle(*this), services_.files,
+                 result.folder);
 }

@@ -70,6 +70,14 @@ public:
   void RemoveLib(TObject* Sender);
   void OpenLibFolder(TObject* Sender);
   void UndoLastSwitch(TObject* Sender);
+  // "Add library from folder...": the folder picker, then the name dialog for its library;
+  // with no slot free, the same refusal as adding.
+  void AddLibFromFolder(TObject* Sender);
+  // "Export library...": the folder picker, then a new folder of the library's in it.
+  void ExportLib(TObject* Sender);
+  // A folder, or a library's "iTunes Library.itl", dropped onto the window: brought in as
+  // "Add library from folder..." brings it in.
+  void FormDropFiles(TObject* Sender, const std::vector<std::string>& Paths);
 
   Globals& globals() { return globals_; }
   LibraryLists& lists() { return lists_; }
@@ -84,4 +92,6 @@ private:
   TForm3* Form3 = nullptr;
   // Whether the selected slot holds a library.
   bool LibrarySelected() const;
+  // The folder chosen or dropped: its checks, then the name dialog.
+  void BringInFolder(const std::string& folder);
 };

@@ -33,6 +33,10 @@ public:
   std::uintptr_t nativeHandle(const TForm& form) override;
   void showModal(TForm& form) override;
   int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
+  // Qt's own folder dialog (not the desktop's), the same on every desktop and usable with the
+  // keyboard: a typed path and Enter choose it.
+  std::string chooseFolder(TForm& form, const std::string& title,
+                           const std::string& startFolder) override;
   void runMessageLoop() override;
   void quit() override;
 

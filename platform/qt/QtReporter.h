@@ -11,6 +11,7 @@ public:
   void showFailure(const std::string& text) override;
   void showInformation(const std::string& text) override;
   bool askYesNo(const std::string& text) override;
+  bool showInformationOffering(const std::string& text, const std::string& action) override;
 
 private:
   std::string title_;

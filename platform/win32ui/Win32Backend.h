@@ -46,6 +46,9 @@ public:
   std::uintptr_t nativeHandle(const TForm& form) override;
   void showModal(TForm& form) override;
   int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
+  // The system's folder dialog (IFileOpenDialog picking folders), modal over the form.
+  std::string chooseFolder(TForm& form, const std::string& title,
+                           const std::string& startFolder) override;
   void runMessageLoop() override;
   void quit() override;
 

@@ -18,10 +18,20 @@ public:
     questions.push_back(text);
     return answer;
   }
+  bool showInformationOffering(const std::string& text, const std::string& action) override {
+    offers.push_back({text, action});
+    return takeOffer;
+  }
   std::vector<std::string> messages;      // failure boxes
   std::vector<std::string> informations;  // information boxes
   std::vector<std::string> questions;
   bool answer = false;                    // true: Yes
+  // Information boxes that offered a button besides OK: the text and the button's caption.
+  struct Offer {
+    std::string text, action;
+  };
+  std::vector<Offer> offers;
+  bool takeOffer = false;                 // true: the offered button is chosen
 };
 
 // Records the shell calls instead of starting anything, and answers each with `failure` (empty:
