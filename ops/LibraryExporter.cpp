@@ -101,7 +101,8 @@ LibraryExporter::Result LibraryExporter::exportTo(int slot, const std::string& c
       staging, target, copies,
       {"The folder", "the exported library's folder", "The library was not exported.",
        "Exporting library"});
-  files_.removeFile(record);
+  // A temporary folder that could not be removed stays named, for start-up to remove.
+  if (!files_.exists(staging)) files_.removeFile(record);
   if (made.outcome == StagedFolder::Outcome::Cancelled)
     return {Outcome::Cancelled, {}, made.why};
   if (made.outcome == StagedFolder::Outcome::Failed)

@@ -39,8 +39,11 @@ StagedFolder::Result StagedFolder::make(const std::string& staging, const std::s
   const std::string madeWhy = words.folder + " " + quoted(files_.shownPath(target)) +
                               " could not be made: ";
   if (files_.exists(staging)) clear(staging);
-  if (fs::Result made = files_.createDirectory(staging); !made)
+  if (fs::Result made = files_.createDirectory(staging); !made) {
+    // Made all the same and then failed (to be flushed, say): it goes again.
+    if (files_.exists(staging)) clear(staging);
     return {Outcome::Failed, madeWhy + failureReason(made) + "."};
+  }
   if (Result filled = fill(staging, files, words); filled.outcome != Outcome::Made) return filled;
   // The copies' names reach the disk before the folder takes its own.
   fs::Result moved = files_.flushFolder(staging);
