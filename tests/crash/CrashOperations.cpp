@@ -88,6 +88,8 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
                                                 "2026-12-0" + std::to_string(i + 1) + " 10.00.00");
     put(files, Locations::inFolder(set, "iTunes"), kDatabase[0], "set " + std::to_string(i));
   }
+  // The system's wastebasket, which is there before anything goes into it.
+  makeFolders(files, "C:\\Recycled");
   setString(registry, kVolatile, "HOMEDRIVE", kHomeDrive);
   setString(registry, kVolatile, "HOMEPATH", kHomePath);
   setString(registry, kSettingsKey, "Library Name", scene.libraryName);
