@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "TempDir.h"
@@ -78,7 +79,8 @@ TEST_F(Win32BackendTest, TheFolderPickerIsTheSystemsAndTakesATypedPath) {
       HWND picker = waitForWindow("Add library from folder");
       if (!picker) return;
       owned = GetWindow(picker, GW_OWNER) == window(main);
-      GUITHREADINFO gui{sizeof gui};
+      GUITHREADINFO gui{};
+      gui.cbSize = sizeof gui;
       GetGUIThreadInfo(GetWindowThreadProcessId(picker, nullptr), &gui);
       if (!cancel) {
         SendMessageA(gui.hwndFocus, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
@@ -87,11 +89,10 @@ TEST_F(Win32BackendTest, TheFolderPickerIsTheSystemsAndTakesATypedPath) {
         // Entering a folder may only open it: Enter once more chooses it.
         for (int i = 0; i < 200 && IsWindow(picker) && IsWindowVisible(picker); ++i) {
           Sleep(50);
-          if (i == 20) {
-            GetGUIThreadInfo(GetWindowThreadProcessId(picker, nullptr), &gui);
-            PostMessageA(picker, WM_COMMAND, IDOK, 0);
-          }
+          if (i == 20) PostMessageA(picker, WM_COMMAND, IDOK, 0);
         }
+        // Never left waiting: a dialog still up fails the test instead.
+        if (IsWindow(picker) && IsWindowVisible(picker)) PostMessageA(picker, WM_COMMAND, IDCANCEL, 0);
       } else {
         PostMessageA(picker, WM_COMMAND, IDCANCEL, 0);
       }
