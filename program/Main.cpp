@@ -199,7 +199,9 @@ void TForm1::MakeLibActive(TObject*) {
 }
 
 void TForm1::CreateNewLib(TObject*) {
-  if (Form2) Form2->CreateNewLib(*this);
+  // Made when first needed: the main window shows without waiting for a window it may never use.
+  if (!Form2) Form2 = &Application().CreateForm<TForm2>(globals_, view(), services_);
+  Form2->CreateNewLib(*this);
 }
 
 void TForm1::SettingsClick(TObject*) { ::SettingsClick(globals_, view()); }

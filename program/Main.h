@@ -43,7 +43,8 @@ public:
   TCheckBox* CheckBox1;           // "Overwrite library files when switching libraries"
   TCheckBox* CheckBox2;           // "Copy contents of current library into new library"
 
-  // The name dialog ("Library name"), created after this window.
+  // The name dialog ("Library name") to use; without one, it is made when "Add library" first
+  // asks for it.
   void SetNameDialog(TForm2* dialog) { Form2 = dialog; }
 
   void FormCreate(TObject* Sender);

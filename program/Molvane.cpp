@@ -9,7 +9,6 @@
 #include <string>
 
 #include "Main.h"
-#include "NewLibName.h"
 #include "layout/Layout.h"
 #include "qt/QtBackend.h"
 #include "qt/QtProgressDisplay.h"
@@ -121,9 +120,7 @@ int main(int argc, char** argv) {
   TApplication app(backend, reporter);
   app.Title = title;
   instance.serve([&app] { app.BringToFront(); });
-  TForm1& form1 = app.CreateForm<TForm1>(services);
-  TForm2& form2 = app.CreateForm<TForm2>(form1.globals(), form1.view(), services);
-  form1.SetNameDialog(&form2);
+  app.CreateForm<TForm1>(services);
   app.Run();
   return 0;
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "Main.h"
-#include "NewLibName.h"
 #include "layout/Layout.h"
 #include "win32/Win32Clock.h"
 #include "win32/Win32FileSystem.h"
@@ -69,9 +68,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   app.Title = title;
   instance.serve([&app] { app.BringToFront(); });
   try {
-    TForm1& form1 = app.CreateForm<TForm1>(services);
-    TForm2& form2 = app.CreateForm<TForm2>(form1.globals(), form1.view(), services);
-    form1.SetNameDialog(&form2);
+    app.CreateForm<TForm1>(services);
   } catch (const std::exception& e) {
     // A window the system would not make: nothing could be shown or run.
     reporter.showFailure(failureBoxText(e.what()));

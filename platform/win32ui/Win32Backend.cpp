@@ -38,6 +38,7 @@ struct Win32Backend::Peer {
   bool pressed = false;      // a speed button held down by the mouse
   bool tracking = false;     // waiting for the pointer to leave
   bool radioFocusing = false;
+  std::vector<std::string> listed;  // the texts a list box holds, as syncList put them there
 };
 
 struct Win32Backend::FormPeer {
@@ -58,7 +59,6 @@ struct Win32Backend::Picture {
 
 namespace {
 
-const UINT_PTR kSubclassId = 1;
 // The tick box column of the file list: a click left of this toggles the item.
 const int kTickColumn = 15;
 // Colours of the skin: text, the accent that marks a selection, and the flat button states.
@@ -246,8 +246,9 @@ Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance), face_(Crea
 }
 
 Win32Backend::~Win32Backend() {
-  // The forms may be gone already: cut the windows loose from them before destroying.
-  for (auto& [window, peer] : byWindow_) RemoveWindowSubclass(window, childProc, kSubclassId);
+  // The forms may be gone already: cut the windows loose from them before destroying. Their
+  // messages meanwhile go straight to their own procedures.
+  byWindow_.clear();
   for (auto& [form, peer] : forms_) {
     SetWindowLongPtrA(peer->window, GWLP_USERDATA, 0);
     DestroyWindow(peer->window);
@@ -556,7 +557,7 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
   HFONT font = fontFor(form, control.FontName(), fp.dpi);
   SendMessageA(peer.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   byWindow_[peer.window] = &peer;
-  if (subclass) SetWindowSubclass(peer.window, childProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  if (subclass) subclassWindow(peer.window);
 
   if (kind == "TRadioGroup") {
     auto& group = static_cast<TRadioGroup&>(control);
@@ -568,7 +569,7 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)),
                                    instance_, nullptr);
       SendMessageA(radio, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-      SetWindowSubclass(radio, childProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+      subclassWindow(radio);
       peer.radios.push_back(radio);
       byWindow_[radio] = &peer;
     }
@@ -636,28 +637,39 @@ void Win32Backend::sync(TControl& control) {
       if (wanted != s) SetWindowLongPtrA(radio, GWL_STYLE, wanted);
     }
   } else if (kind == "TCheckListBox") {
-    auto& list = static_cast<TCheckListBox&>(control);
-    const auto& items = list.Items();
-    bool same = SendMessageA(w, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(items.size());
-    for (size_t i = 0; same && i < items.size(); ++i) {
-      const LRESULT length = SendMessageA(w, LB_GETTEXTLEN, i, 0);
-      std::string shown(static_cast<size_t>(std::max<LRESULT>(0, length)) + 1, '\0');
-      SendMessageA(w, LB_GETTEXT, i, reinterpret_cast<LPARAM>(shown.data()));
-      shown.resize(static_cast<size_t>(std::max<LRESULT>(0, length)));
-      same = shown == items[i].text;
-    }
-    if (!same) {
-      SendMessageA(w, WM_SETREDRAW, FALSE, 0);
-      SendMessageA(w, LB_RESETCONTENT, 0, 0);
-      for (const auto& e : items) SendMessageA(w, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.text.c_str()));
-      SendMessageA(w, WM_SETREDRAW, TRUE, 0);
-    }
-    if (SendMessageA(w, LB_GETCURSEL, 0, 0) != list.ItemIndex())
-      SendMessageA(w, LB_SETCURSEL, static_cast<WPARAM>(list.ItemIndex()), 0);
-    InvalidateRect(w, nullptr, TRUE);
+    syncList(peer, static_cast<TCheckListBox&>(control));
   } else if (kind == "TImage" || kind == "TSpeedButton") {
     InvalidateRect(w, nullptr, FALSE);
   }
+}
+
+void Win32Backend::syncList(Peer& peer, const TCheckListBox& list) {
+  HWND w = peer.window;
+  const auto& items = list.Items();
+  // The texts are compared with what this backend put in the box, without asking the box for
+  // each; only the items past the common start are replaced.
+  size_t same = 0;
+  while (same < items.size() && same < peer.listed.size() && peer.listed[same] == items[same].text)
+    ++same;
+  if (same < peer.listed.size() || same < items.size()) {
+    SendMessageA(w, WM_SETREDRAW, FALSE, 0);
+    if (same == 0) {
+      SendMessageA(w, LB_RESETCONTENT, 0, 0);
+    } else {
+      for (size_t i = peer.listed.size(); i > same; --i) SendMessageA(w, LB_DELETESTRING, i - 1, 0);
+    }
+    peer.listed.resize(same);
+    if (items.size() > same)
+      SendMessageA(w, LB_INITSTORAGE, items.size() - same, 0);
+    for (size_t i = same; i < items.size(); ++i) {
+      SendMessageA(w, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(items[i].text.c_str()));
+      peer.listed.push_back(items[i].text);
+    }
+    SendMessageA(w, WM_SETREDRAW, TRUE, 0);
+  }
+  if (SendMessageA(w, LB_GETCURSEL, 0, 0) != list.ItemIndex())
+    SendMessageA(w, LB_SETCURSEL, static_cast<WPARAM>(list.ItemIndex()), 0);
+  InvalidateRect(w, nullptr, TRUE);
 }
 
 void Win32Backend::controlChanged(TControl& control) { sync(control); }
@@ -1106,11 +1118,29 @@ void Win32Backend::drawSpeedButton(Peer& peer, const DRAWITEMSTRUCT& item) {
   DeleteDC(memory);
 }
 
-LRESULT CALLBACK Win32Backend::childProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR, DWORD_PTR data) {
-  auto* backend = reinterpret_cast<Win32Backend*>(data);
+void Win32Backend::subclassWindow(HWND window) {
+  // The window keeps its backend, and the backend the window's own procedure. Not comctl32's
+  // SetWindowSubclass, which keeps its chain in a window property: Wine keeps those in its
+  // server, so that every message to a control, thousands while the file list fills, cost a
+  // round trip to it.
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  ownProcs_[window] = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(childProc)));
+}
+
+LRESULT Win32Backend::passOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto it = ownProcs_.find(window);
+  if (it == ownProcs_.end()) return DefWindowProcA(window, message, wParam, lParam);
+  const WNDPROC own = it->second;
+  // The window's last message: it no longer needs its entry.
+  if (message == WM_NCDESTROY) ownProcs_.erase(it);
+  return CallWindowProcA(own, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32Backend::childProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* backend = reinterpret_cast<Win32Backend*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   Peer* peer = backend->peerOf(window);
-  if (!peer) return DefSubclassProc(window, message, wParam, lParam);
+  if (!peer) return backend->passOn(window, message, wParam, lParam);
   return backend->childMessage(*peer, window, message, wParam, lParam);
 }
 
@@ -1126,7 +1156,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
           contextMenu(static_cast<TRadioGroup&>(c), peer, window, lParam);
           return 0;
         }
-        return DefSubclassProc(window, message, wParam, lParam);
+        return passOn(window, message, wParam, lParam);
       // A group's controls tell the group; the form is the one that listens.
       case WM_COMMAND:
       case WM_DRAWITEM:
@@ -1141,7 +1171,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
         return 1;
       }
       default:
-        return DefSubclassProc(window, message, wParam, lParam);
+        return passOn(window, message, wParam, lParam);
     }
   }
 
@@ -1152,10 +1182,10 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
         // A radio button that gets the focus tells its parent it was clicked; only a real
         // click or key selects.
         Guard guard(peer.radioFocusing);
-        return DefSubclassProc(window, message, wParam, lParam);
+        return passOn(window, message, wParam, lParam);
       }
       case WM_GETDLGCODE:
-        return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS;
+        return passOn(window, message, wParam, lParam) | DLGC_WANTARROWS;
       case WM_CONTEXTMENU:
         // A right-click on the button (its row), or the Menu key or Shift+F10.
         contextMenu(group, peer, window, lParam);
@@ -1180,7 +1210,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
       default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return passOn(window, message, wParam, lParam);
   }
 
   if (kind == "TCheckListBox") {
@@ -1188,7 +1218,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
     switch (message) {
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK: {
-        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        const LRESULT result = passOn(window, message, wParam, lParam);
         const LRESULT hit = SendMessageA(window, LB_ITEMFROMPOINT, 0, lParam);
         // A click on an item's tick box toggles it; anywhere else it only selects.
         if (HIWORD(hit) == 0 && static_cast<short>(LOWORD(lParam)) < px(kTickColumn, peer.owner->dpi))
@@ -1209,14 +1239,14 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
       default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return passOn(window, message, wParam, lParam);
   }
 
   if (kind == "TEdit") {
     auto& edit = static_cast<TEdit&>(c);
     switch (message) {
       case WM_GETDLGCODE: {
-        LRESULT code = DefSubclassProc(window, message, wParam, lParam);
+        LRESULT code = passOn(window, message, wParam, lParam);
         // Enter and Escape come to the box itself rather than to the window's navigation.
         const auto* msg = reinterpret_cast<const MSG*>(lParam);
         if (msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
@@ -1236,7 +1266,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
       default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return passOn(window, message, wParam, lParam);
   }
 
   if (kind == "TSpeedButton") {
@@ -1290,7 +1320,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
       default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return passOn(window, message, wParam, lParam);
   }
-  return DefSubclassProc(window, message, wParam, lParam);
+  return passOn(window, message, wParam, lParam);
 }

@@ -22,6 +22,7 @@
 class TForm;
 class TControl;
 class TRadioGroup;
+class TCheckListBox;
 struct LayoutFont;
 
 // Draws the toolkit-neutral controls with real Win32 controls. Every control is a child window
@@ -84,7 +85,11 @@ private:
   struct FormPeer;
 
   static LRESULT CALLBACK formProc(HWND, UINT, WPARAM, LPARAM);
-  static LRESULT CALLBACK childProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static LRESULT CALLBACK childProc(HWND, UINT, WPARAM, LPARAM);
+  // Sends a child window's messages through childMessage first.
+  void subclassWindow(HWND window);
+  // Hands a message to the child window's own procedure.
+  LRESULT passOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   LRESULT formMessage(FormPeer& form, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT childMessage(Peer& peer, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -100,6 +105,8 @@ private:
   // Shows the hint beside a control while the pointer rests on it.
   void addTooltip(FormPeer& form, HWND tool, const std::string& hint);
   void sync(TControl& control);
+  // Mirrors a list's items, ticks and selection in its list box.
+  void syncList(Peer& peer, const TCheckListBox& list);
   void place(Peer& peer);
   void layOut(FormPeer& form);
   void setIcons(FormPeer& form);
@@ -121,6 +128,7 @@ private:
   std::map<const TForm*, std::unique_ptr<FormPeer>> forms_;
   std::map<const TControl*, std::unique_ptr<Peer>> peers_;
   std::map<HWND, Peer*> byWindow_;
+  std::map<HWND, WNDPROC> ownProcs_;  // the subclassed windows' own procedures
   std::map<std::string, HFONT> fonts_;
   std::map<std::string, std::unique_ptr<Picture>> pictures_;  // by resource name
   std::map<int, HICON> icons_;                                // by size in pixels

@@ -55,6 +55,7 @@ void MolvaneHome::start(ControlBackend& drawnBy) {
   app_ = std::make_unique<TApplication>(drawnBy, reporter);
   app_->Title = "Molvane";
   form1_ = &app_->CreateForm<TForm1>(*services_);
+  if (!nameDialogAtStart) return;
   form2_ = &app_->CreateForm<TForm2>(form1_->globals(), form1_->view(), *services_);
   form1_->SetNameDialog(form2_);
 }

@@ -66,8 +66,12 @@ public:
   // Files in the iTunes folder (each file's text is its own name).
   void iTunesFiles(const std::vector<std::string>& names);
 
-  // Creates the main window and the name dialog, as the program's entry does, drawn by the
-  // headless backend or by the one given.
+  // Whether start() makes the name dialog at once, for tests that reach it through form2()
+  // before "Add library" opens it. The program's entry leaves it to "Add library".
+  bool nameDialogAtStart = true;
+
+  // Creates the main window (and the name dialog, see above) as the program's entry does,
+  // drawn by the headless backend or by the one given.
   void start();
   void start(ControlBackend& drawnBy);
   // Ends the program started before, then starts it again over the same folders and settings.

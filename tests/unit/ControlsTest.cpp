@@ -81,6 +81,38 @@ TEST_F(ControlsTest, LockedItemsKeepTheirTickButCanBeFocused) {
   EXPECT_EQ(main.L->ItemIndex(), -1);
 }
 
+// Between BeginUpdate and the matching EndUpdate the backend hears nothing; the end tells it
+// once, and only when something changed.
+TEST_F(ControlsTest, AListUpdateIsShownOnceAtItsEnd) {
+  main.L->Add("a.itl");
+  const int before = backend.changes;
+  main.L->BeginUpdate();
+  main.L->Clear();
+  main.L->Add("b.txt");
+  main.L->BeginUpdate();
+  main.L->Add("c.itl");
+  main.L->SetChecked(1, true);
+  main.L->SetItemEnabled(1, false);
+  main.L->EndUpdate();
+  EXPECT_EQ(backend.changes, before) << "an inner update's end is not the end";
+  main.L->SetItemIndex(0);
+  main.L->EndUpdate();
+  EXPECT_EQ(backend.changes, before + 1);
+  EXPECT_EQ(main.L->Count(), 2);
+  EXPECT_EQ(main.L->Item(1), "c.itl");
+  EXPECT_TRUE(main.L->Checked(1));
+  EXPECT_FALSE(main.L->ItemEnabled(1));
+  EXPECT_EQ(main.L->ItemIndex(), 0);
+
+  main.L->BeginUpdate();
+  main.L->SetChecked(1, true);  // as it was
+  main.L->EndUpdate();
+  main.L->EndUpdate();  // no update under way
+  EXPECT_EQ(backend.changes, before + 1);
+  main.L->Add("d.txt");
+  EXPECT_EQ(backend.changes, before + 2) << "after the update, each change is shown at once";
+}
+
 TEST_F(ControlsTest, UserHandlerFailureIsShownAndGoesNoFurther) {
   struct Case {
     const char* thrown;

@@ -36,6 +36,39 @@ struct NameDialog : ::testing::Test {
   TRect rectOf(const TForm& form) { return h.backend.outerRect(form); }
 };
 
+// As the program's entry starts it: the name dialog is made by the first "Add library", once,
+// and then opens as it does when made at start-up.
+TEST(NameDialogMadeWhenFirstNeeded, TheFirstAddLibraryMakesItAndLaterOnesReuseIt) {
+  MolvaneHome h;
+  h.library("Rock");
+  h.settings("Rock", false, false);
+  h.nameDialogAtStart = false;
+  h.start();
+  auto dialogs = [&] {
+    std::vector<TForm2*> made;
+    for (const auto& [form, times] : h.backend.timesShown)
+      if (auto* d = dynamic_cast<TForm2*>(const_cast<TForm*>(form))) made.push_back(d);
+    return made;
+  };
+  h.app().Run();
+  ASSERT_TRUE(dialogs().empty()) << "shown before it was asked for";
+
+  h.form1().Button1->userClick();
+  ASSERT_EQ(dialogs().size(), 1u);
+  TForm2& dialog = *dialogs().front();
+  EXPECT_TRUE(dialog.Showing());
+  EXPECT_EQ(dialog.ActiveControl(), dialog.Edit1);
+  dialog.Edit1->userSetText("Jazz");
+  dialog.Edit1->userKeyDown(VK_RETURN, 0);
+  EXPECT_FALSE(dialog.Showing());
+  EXPECT_EQ(h.form1().LibGroup->Item(1), "Jazz");
+
+  h.form1().Button1->userClick();
+  EXPECT_EQ(dialogs(), std::vector<TForm2*>{&dialog});
+  EXPECT_TRUE(dialog.Showing());
+  EXPECT_TRUE(h.reporter.messages.empty());
+}
+
 struct NameCase {
   std::string name;
   // Empty: accepted. Otherwise a piece of the message that tells why it was refused.
