@@ -198,11 +198,13 @@ void TForm1::MakeLibActive(TObject*) {
                   services_.appPackageFolders);
 }
 
-void TForm1::CreateNewLib(TObject*) {
+TForm2& TForm1::NameDialog() {
   // Made when first needed: the main window shows without waiting for a window it may never use.
   if (!Form2) Form2 = &Application().CreateForm<TForm2>(globals_, view(), services_);
-  Form2->CreateNewLib(*this);
+  return *Form2;
 }
+
+void TForm1::CreateNewLib(TObject*) { NameDialog().CreateNewLib(*this); }
 
 void TForm1::SettingsClick(TObject*) { ::SettingsClick(globals_, view()); }
 
@@ -327,7 +329,7 @@ void TForm1::BringInFolder(const std::string& folder) {
     Application().Reporter().showInformation(why);
     return;
   }
-  if (Form2) Form2->AddLibFromFolder(*this, folder);
+  NameDialog().AddLibFromFolder(*this, folder);
 }
 
 void TForm1::ExportLib(TObject*) {

@@ -95,4 +95,6 @@ private:
   bool LibrarySelected() const;
   // The folder chosen or dropped: its checks, then the name dialog.
   void BringInFolder(const std::string& folder);
+  // The name dialog, made the first time it is asked for.
+  TForm2& NameDialog();
 };

@@ -62,6 +62,19 @@ TEST_F(Win32BackendTest, DropsReachAFormThatTakesThemWhereverTheyLand) {
   ASSERT_EQ(drops.size(), 1u);
   EXPECT_EQ(drops[0], (std::vector<std::string>{"C:\\Music\\Old Library",
                                                  "C:\\Music\\Old Library\\iTunes Library.itl"}));
+
+  // A folder whose name the code page cannot spell arrives by its short name, which reaches it;
+  // one spelt with "?" in its place would reach nothing.
+  TempDir temp;
+  const std::wstring russian = temp.path().wstring() + L"\\\x0420\x043e\x043a \x043b\x0438\x0431\x0440\x0430\x0440\x0438";
+  ASSERT_TRUE(CreateDirectoryW(russian.c_str(), nullptr));
+  SendMessageW(w, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf({russian})), 0);
+  ASSERT_EQ(drops.size(), 2u);
+  ASSERT_EQ(drops[1].size(), 1u);
+  const std::string& spelt = drops[1][0];
+  EXPECT_EQ(spelt.find('?'), std::string::npos) << spelt;
+  const DWORD found = GetFileAttributesA(spelt.c_str());
+  EXPECT_TRUE(found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY)) << spelt;
 }
 
 // The system's folder dialog, captioned and owned by the window, opens at the folder given; a
