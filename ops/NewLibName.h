@@ -21,6 +21,12 @@ public:
   // "Add library" on the main window: opens the dialog unless all slots are in use or it is
   // open already. The first opening centres it over mainForm.
   void CreateNewLib(TForm& mainForm);
+  // "Add library from folder..." or a folder dropped, once the folder passed its checks: opens
+  // the dialog (or brings it to the front, open already) to bring in the folder's library,
+  // with the folder's own name proposed.
+  void AddLibFromFolder(TForm& mainForm, const std::string& folder);
+  // The folder whose library Enter brings in; empty while the dialog adds a new library.
+  const std::string& SourceFolder() const { return source_; }
   // Key-down in Edit1: Enter, with any modifiers, adds the library of the typed name, or says
   // why it cannot and leaves the dialog open with the text. A filling that the user cancelled
   // leaves it open too, with nothing to say.
@@ -37,4 +43,8 @@ private:
   MainView v_;
   Services& services_;
   bool openedBefore_ = false;
+  std::string source_;
+
+  // Shows the dialog, centred over mainForm the first time.
+  void Open(TForm& mainForm);
 };

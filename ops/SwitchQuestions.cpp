@@ -31,7 +31,9 @@ bool iTunesWouldSeeOrUserAgrees(const std::string& musicFolder, fs::FileSystem& 
                             ", not the one in " + quoted(shown) +
                             " that Molvane switches. iTunes will not see this switch until you "
                             "start it with the Shift key held down and choose the library in " +
-                            quoted(shown) + ". Switch anyway?");
+                            quoted(shown) + ". The library in " + quoted(opened->named) +
+                            " can be brought into Molvane with \"Add library from folder...\" "
+                            "in the library list's menu. Switch anyway?");
 }
 
 std::string startEmptyQuestion(const std::string& library, const std::string& previous,

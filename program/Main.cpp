@@ -3,14 +3,17 @@
 #include "ActiveLibraryRecord.h"
 #include "ActiveLibraryStore.h"
 #include "ITunesCheck.h"
+#include "LibraryAdder.h"
+#include "LibraryExporter.h"
 #include "LibraryFiles.h"
+#include "LibraryImport.h"
+#include "LibraryNames.h"
+#include "LibraryRemover.h"
+#include "LibraryShortcuts.h"
 #include "Locations.h"
 #include "MakeLibActive.h"
 #include "MusicFolderChoice.h"
 #include "NewLibName.h"
-#include "LibraryNames.h"
-#include "LibraryRemover.h"
-#include "LibraryShortcuts.h"
 #include "OpenLibraryFolder.h"
 #include "Options.h"
 #include "Quoted.h"
@@ -21,16 +24,20 @@
 
 namespace {
 
-// The context menu's items, in order; the separator stands before undo.
+// The context menu's items, in order: the selected library's commands, then adding one from a
+// folder, then undo.
 enum LibGroupCommand {
   kMakeActive,
   kMakeActiveAndStartITunes,
   kRename,
   kRemove,
   kOpenFolder,
+  kExport,
   kCreateShortcut,
   kSeparator,
-  kUndo
+  kAddFromFolder,
+  kUndoSeparator,
+  kUndo,
 };
 
 }  // namespace
@@ -53,6 +60,7 @@ TForm1::TForm1(TApplication& app, Services& services)
       services_(services),
       lists_(services.files, globals_, view()) {
   OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnDropFiles = [this](TObject* s, const std::vector<std::string>& paths) { FormDropFiles(s, paths); };
   LibGroup->OnClick = [this](TObject* s) { LibGroupClick(s); };
   LibGroup->OnContextPopup = [this](TObject* s, int x, int y) { LibGroupContextPopup(s, x, y); };
   LibGroup->OnKeyDown = [this](TObject* s, std::uint16_t& k, TShiftState sh) {
@@ -220,11 +228,13 @@ CommandOutcome TForm1::Activate(bool startITunes) {
   }
 }
 
-void TForm1::CreateNewLib(TObject*) {
+TForm2& TForm1::NameDialog() {
   // Made when first needed: the main window shows without waiting for a window it may never use.
   if (!Form2) Form2 = &Application().CreateForm<TForm2>(globals_, view(), services_);
-  Form2->CreateNewLib(*this);
+  return *Form2;
 }
+
+void TForm1::CreateNewLib(TObject*) { NameDialog().CreateNewLib(*this); }
 
 void TForm1::SettingsClick(TObject*) { ::SettingsClick(globals_, view()); }
 
@@ -253,7 +263,10 @@ std::vector<TMenuItem> TForm1::LibGroupMenu(int slot) {
       {"Re&name library...", library},
       {"&Remove library...", library && !active && services_.trash},
       {"&Open library folder", library},
+      {"E&xport library...", library},
       {"Create desktop s&hortcut", library && services_.shortcuts},
+      {{}, false, true},
+      {"Add library from &folder...", true},
       {{}, false, true},
       {"&Undo last switch...", undo.candidate().ok()},
   };
@@ -269,7 +282,9 @@ void TForm1::LibGroupContextPopup(TObject* Sender, int X, int Y) {
     case kRename: RenameLib(Sender); break;
     case kRemove: RemoveLib(Sender); break;
     case kOpenFolder: OpenLibFolder(Sender); break;
+    case kExport: ExportLib(Sender); break;
     case kCreateShortcut: CreateShortcut(Sender); break;
+    case kAddFromFolder: AddLibFromFolder(Sender); break;
     case kUndo: UndoLastSwitch(Sender); break;
     default: break;
   }
@@ -376,4 +391,62 @@ int runProgram(TApplication& app, TForm1* main, const CommandLine::Request& requ
     });
   app.Run();
   return exitCode;
+}
+
+void TForm1::AddLibFromFolder(TObject*) {
+  LibraryAdder adder(services_.files, globals_, view());
+  if (std::string full = adder.slotsRefusal(); !full.empty()) {
+    Application().Reporter().showInformation(full);
+    return;
+  }
+  const std::string folder = Application().Backend().chooseFolder(
+      *this, LibraryImport::kPickerTitle, globals_.MusicFolder);
+  if (!folder.empty()) BringInFolder(folder);
+}
+
+void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Paths) {
+  if (std::string full = LibraryAdder(services_.files, globals_, view()).slotsRefusal();
+      !full.empty()) {
+    Application().Reporter().showInformation(full);
+    return;
+  }
+  const LibraryImport::Dropped dropped =
+      LibraryImport(services_.files, globals_, view()).dropped(Paths);
+  if (!dropped.why.empty()) {
+    Application().Reporter().showInformation(dropped.why);
+    return;
+  }
+  BringInFolder(dropped.folder);
+}
+
+void TForm1::BringInFolder(const std::string& folder) {
+  if (std::string why = LibraryImport(services_.files, globals_, view()).refusal(folder);
+      !why.empty()) {
+    Application().Reporter().showInformation(why);
+    return;
+  }
+  NameDialog().AddLibFromFolder(*this, folder);
+}
+
+void TForm1::ExportLib(TObject*) {
+  if (!LibrarySelected()) return;
+  const int slot = LibGroup->ItemIndex();
+  LibraryExporter exporter(services_.files, globals_, view(), services_.processes,
+                           services_.progress);
+  FailureReporter& reporter = Application().Reporter();
+  if (std::string why = exporter.refusal(slot); !why.empty()) {
+    reporter.showInformation(why);
+    return;
+  }
+  const std::string chosen = Application().Backend().chooseFolder(
+      *this, LibraryExporter::kPickerTitle, globals_.MusicFolder);
+  if (chosen.empty()) return;
+  const LibraryExporter::Result result = exporter.exportTo(slot, chosen);
+  if (result.outcome != LibraryExporter::Outcome::Exported) {
+    if (!result.message.empty()) reporter.showFailure(failureBoxText(result.message));
+    return;
+  }
+  if (reporter.showInformationOffering(result.message, LibraryExporter::kOpenFolder))
+    ::OpenFolder(services_.shell, Application().Backend().nativeHandle(*this), services_.files,
+                 result.folder);
 }

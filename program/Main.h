@@ -84,6 +84,14 @@ public:
   void OpenLibFolder(TObject* Sender);
   void CreateShortcut(TObject* Sender);
   void UndoLastSwitch(TObject* Sender);
+  // "Add library from folder...": the folder picker, then the name dialog for its library;
+  // with no slot free, the same refusal as adding.
+  void AddLibFromFolder(TObject* Sender);
+  // "Export library...": the folder picker, then a new folder of the library's in it.
+  void ExportLib(TObject* Sender);
+  // A folder, or a library's "iTunes Library.itl", dropped onto the window: brought in as
+  // "Add library from folder..." brings it in.
+  void FormDropFiles(TObject* Sender, const std::vector<std::string>& Paths);
 
   // Tells a screen reader what the lamp shows: the slot it stands beside is the active library
   // ("Lib 2, active") when Molvane knows which library that is, and a slot without a library is
@@ -115,6 +123,10 @@ private:
   CommandOutcome Activate(bool startITunes);
   // The shortcuts of the user's desktop, for the music folder; null when there are none.
   std::unique_ptr<LibraryShortcuts> Shortcuts();
+  // The folder chosen or dropped: its checks, then the name dialog.
+  void BringInFolder(const std::string& folder);
+  // The name dialog, made the first time it is asked for.
+  TForm2& NameDialog();
 };
 
 // A command from outside the window, run as a user's own in it (TApplication::userCommand): the

@@ -48,6 +48,11 @@ public:
   // Runs task from the event loop, once it runs; a backend without one runs it when asked to
   // run the loop.
   virtual void post(std::function<void()> task) = 0;
+  // The system's folder picker, modal over the form, with the title as its caption, opening at
+  // startFolder: answers the folder chosen, or nothing when the user cancelled. Folders come
+  // and go in the program's form, with "\" separators.
+  virtual std::string chooseFolder(TForm& form, const std::string& title,
+                                   const std::string& startFolder) = 0;
   // Runs until quit(); answers at once on a backend without an event loop.
   virtual void runMessageLoop() = 0;
   virtual void quit() = 0;

@@ -26,6 +26,16 @@ public:
   void showModal(TForm& form) override;
   // A popup menu is answered by onPopupMenu; without one it is closed without a choice.
   int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
+  // A folder picker is answered by onChooseFolder; without one it is cancelled.
+  std::string chooseFolder(TForm& form, const std::string& title,
+                           const std::string& startFolder) override;
+  std::function<std::string(const std::string& title, const std::string& startFolder)>
+      onChooseFolder;
+  // Every folder picker shown: its title and the folder it opened at.
+  struct ShownPicker {
+    std::string title, startFolder;
+  };
+  std::vector<ShownPicker> pickers;
   std::function<void(TForm&)> onModal;
   std::function<int(const std::vector<TMenuItem>&)> onPopupMenu;
   // Every popup menu shown, with where it was shown.

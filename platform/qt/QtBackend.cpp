@@ -6,6 +6,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QUrl>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -46,6 +52,36 @@
 namespace {
 
 QString text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// Paths in the program's form have "\\" separators; the system's may have "/".
+std::string programPath(const QString& native) {
+  QString path = QDir::toNativeSeparators(native);
+  path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+  return path.toStdString();
+}
+
+QString nativePath(const std::string& path) {
+  QString native = text(path);
+#if !defined(_WIN32)
+  native.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+  return native;
+}
+
+// The local files and folders a drag carries, in the program's form; none when it carries
+// anything else.
+std::vector<std::string> droppedPaths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    QString file = url.toLocalFile();
+    // A folder's URL may end in a separator; its name is what counts.
+    while (file.size() > 1 && file.endsWith(QLatin1Char('/'))) file.chop(1);
+    paths.push_back(programPath(file));
+  }
+  return paths;
+}
 
 QByteArray resourceBytes(const std::string& name) {
   std::string_view data = embeddedResource(name);
@@ -146,6 +182,20 @@ protected:
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
     form_.userClose();
+  }
+  // Drops reach a form that takes them wherever they land, since its controls take none.
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (!droppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (!droppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    const std::vector<std::string> paths = droppedPaths(event->mimeData());
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    // The dragging program waits for the drop's answer; the handler's boxes come after it.
+    QTimer::singleShot(0, this, [this, paths] { form_.userDropFiles(paths); });
   }
 
 private:
@@ -355,6 +405,7 @@ void QtBackend::formCreated(TForm& form) {
   QtAccessible::markForm(*window);
   windows_.push_back(window);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
+  window->setAcceptDrops(static_cast<bool>(form.OnDropFiles));
   widgets_[&form] = window;
   controls_[window] = &form;
   const Layout& layout = form.WindowLayout();
@@ -690,6 +741,22 @@ int QtBackend::popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>
   flush();
   const auto it = std::find(actions.begin(), actions.end(), chosen);
   return chosen && it != actions.end() ? static_cast<int>(it - actions.begin()) : -1;
+}
+
+std::string QtBackend::chooseFolder(TForm& form, const std::string& title,
+                                   const std::string& startFolder) {
+  flush();
+  QFileDialog dialog(widgetOf(form), text(title), nativePath(startFolder));
+  dialog.setObjectName("FolderPicker");
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+  std::string chosen;
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    chosen = programPath(dialog.selectedFiles().first());
+  if (TForm* main = form.Application().MainForm()) bringToFront(*main);
+  return chosen;
 }
 
 void QtBackend::bringToFront(TForm& form) {

@@ -35,6 +35,10 @@ public:
   void showModal(TForm& form) override;
   int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
   void post(std::function<void()> task) override;
+  // Qt's own folder dialog (not the desktop's), the same on every desktop and usable with the
+  // keyboard: a typed path and Enter choose it.
+  std::string chooseFolder(TForm& form, const std::string& title,
+                           const std::string& startFolder) override;
   void runMessageLoop() override;
   void quit() override;
 

@@ -1,6 +1,7 @@
 #include "QtReporter.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 void QtReporter::showFailure(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
@@ -27,4 +28,14 @@ bool QtReporter::ask(const std::string& text, QMessageBox::StandardButton presel
   // Escape and the close box answer No, whichever button is the default.
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
+}
+
+bool QtReporter::showInformationOffering(const std::string& text, const std::string& action) {
+  QMessageBox box(QMessageBox::Information, QString::fromStdString(title_),
+                  QString::fromStdString(text), QMessageBox::Ok);
+  QPushButton* offered = box.addButton(QString::fromStdString(action), QMessageBox::ActionRole);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  box.exec();
+  return box.clickedButton() == offered;
 }

@@ -13,6 +13,7 @@ public:
   void showInformation(const std::string& text) override;
   bool askYesNo(const std::string& text) override;
   bool askYesNoDefaultYes(const std::string& text) override;
+  bool showInformationOffering(const std::string& text, const std::string& action) override;
 
 private:
   bool ask(const std::string& text, QMessageBox::StandardButton preselected);

@@ -1,6 +1,8 @@
 #include "Win32Backend.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+#include <shobjidl.h>
 #include <windowsx.h>
 #undef VK_RETURN
 #undef VK_ESCAPE
@@ -24,6 +26,7 @@
 #include "controls/TLabel.h"
 #include "controls/TRadioGroup.h"
 #include "controls/TSpeedButton.h"
+#include "win32/Win32Text.h"
 
 struct Win32Backend::Peer {
   TControl* control = nullptr;
@@ -180,6 +183,18 @@ bool isGroup(const TControl& control) {
   return control.Kind() == "TGroupBox" || control.Kind() == "TRadioGroup";
 }
 
+// A path the system gives in UTF-16, in the program's 8-bit form. A name the code page cannot
+// spell is reached by its short 8.3 name where the volume keeps one.
+std::string programPathOf(const wchar_t* path) {
+  bool lossless = true;
+  std::string ansi = ansiFromWide(path, static_cast<int>(wcslen(path)), &lossless);
+  if (lossless) return ansi;
+  wchar_t shortPath[MAX_PATH];
+  const DWORD length = GetShortPathNameW(path, shortPath, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return ansi;
+  std::string spelt = ansiFromWide(shortPath, static_cast<int>(length), &lossless);
+  return lossless ? spelt : ansi;
+}
 
 class Guard {
 public:
@@ -347,7 +362,8 @@ void Win32Backend::formCreated(TForm& form) {
   const DWORD style = sizeable ? WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN
                                : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
                                      WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-  const DWORD exStyle = WS_EX_CONTROLPARENT;
+  // A form that takes drops takes them anywhere on it: a drop on a control goes up to it.
+  const DWORD exStyle = WS_EX_CONTROLPARENT | (form.OnDropFiles ? WS_EX_ACCEPTFILES : 0);
   // Every window but the main one belongs to it: it stays above it and has no task-bar button.
   HWND owner = nullptr;
   if (TForm* main = form.Application().MainForm(); main && main != &form)
@@ -732,6 +748,42 @@ int Win32Backend::popupMenu(TForm& form, int x, int y, const std::vector<TMenuIt
   return chosen - 1;
 }
 
+std::string Win32Backend::chooseFolder(TForm& form, const std::string& title,
+                                      const std::string& startFolder) {
+  FormPeer* fp = formPeerOf(form);
+  // COM on this thread for as long as the dialog needs it; a thread that has it already keeps it.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  std::string chosen;
+  IFileOpenDialog* dialog = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog)))) {
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
+                       FOS_NOCHANGEDIR);
+    dialog->SetTitle(wideFromAnsi(title).c_str());
+    IShellItem* start = nullptr;
+    if (!startFolder.empty() &&
+        SUCCEEDED(SHCreateItemFromParsingName(wideFromAnsi(startFolder).c_str(), nullptr,
+                                              IID_IShellItem, reinterpret_cast<void**>(&start)))) {
+      dialog->SetFolder(start);
+      start->Release();
+    }
+    IShellItem* result = nullptr;
+    if (SUCCEEDED(dialog->Show(fp ? fp->window : nullptr)) && SUCCEEDED(dialog->GetResult(&result))) {
+      PWSTR path = nullptr;
+      if (SUCCEEDED(result->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
+        chosen = programPathOf(path);
+        CoTaskMemFree(path);
+      }
+      result->Release();
+    }
+    dialog->Release();
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return chosen;
+}
+
 void Win32Backend::contextMenu(TRadioGroup& group, Peer& peer, HWND window, LPARAM at) {
   POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
   if (p.x == -1 && p.y == -1) {
@@ -920,6 +972,20 @@ LRESULT Win32Backend::formMessage(FormPeer& fp, HWND window, UINT message, WPARA
       // High contrast turned on or off, or another scheme chosen, while the program runs.
       followColours();
       break;
+    case WM_DROPFILES: {
+      auto drop = reinterpret_cast<HDROP>(wParam);
+      std::vector<std::string> paths;
+      const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        const UINT length = DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size()));
+        path.resize(length);
+        if (!path.empty()) paths.push_back(programPathOf(path.c_str()));
+      }
+      DragFinish(drop);
+      fp.form->userDropFiles(paths);
+      return 0;
+    }
     case WM_CLOSE:
       // The form decides: the main window ends the program, any other only hides.
       fp.form->userClose();

@@ -51,6 +51,9 @@ public:
   void showModal(TForm& form) override;
   int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
   void post(std::function<void()> task) override;
+  // The system's folder dialog (IFileOpenDialog picking folders), modal over the form.
+  std::string chooseFolder(TForm& form, const std::string& title,
+                           const std::string& startFolder) override;
   void runMessageLoop() override;
   void quit() override;
 

@@ -16,6 +16,9 @@ namespace crash {
 namespace {
 
 const char* const kCurrentUser = "HKEY_CURRENT_USER";
+const char* const kDrive = "C:";
+// Where the Linux model keeps the settings' hive, which is checked by its values.
+const char* const kConfigFolder = "C:\\config";
 
 // ---------------------------------------------------------------- what a power cut leaves
 
@@ -145,8 +148,10 @@ World cutAt(const World& start, const std::vector<Step>& steps, const Instant& a
 // ---------------------------------------------------------------- what the program must keep
 
 struct Snapshot {
-  // Every file and folder below the music folder, but the user's records of the active library
-  // and of the desktop shortcuts.
+  // Every file and folder of the disk, but the user's records of the active library and of the
+  // desktop shortcuts, the desktop, and the settings' own folder: the music folder, and wherever
+  // an operation reads or writes outside it (a folder a library is brought in from, one an
+  // export goes to).
   std::map<std::string, std::string> music;
   std::string record;  // that record's text; empty when there is none
   std::string shortcuts;  // the list of the desktop shortcuts; empty when there is none
@@ -180,7 +185,11 @@ std::string registryFromDisk(World& w, const HiveFormat::Hive& volatileKeys) {
 
 Snapshot snapshotOf(const World& w) {
   Snapshot s;
-  s.music = w.disk.listing(kMusicFolder);
+  s.music = w.disk.listing(kDrive);
+  for (auto it = s.music.begin(); it != s.music.end();)
+    it = it->first.rfind(kConfigFolder, 0) == 0 || it->first.rfind(kDesktop, 0) == 0
+             ? s.music.erase(it)
+             : std::next(it);
   // Kept apart, so that a record out of step with the folders is named as such.
   if (const auto it = s.music.find(ActiveLibraryRecord::path(kMusicFolder)); it != s.music.end()) {
     s.record = it->second;
@@ -520,7 +529,7 @@ Finding explore(const Operation& operation, RegistryKind kind, const Limits& lim
     Run setUp(kind, start);
     operation.setUp(setUp.files, setUp.live.registry);
     if (kind == RegistryKind::Linux) {
-      for (const char* folder : {"C:\\config", "C:\\config\\molvane", "C:\\config\\molvane\\registry"})
+      for (const char* folder : {kConfigFolder, "C:\\config\\molvane", "C:\\config\\molvane\\registry"})
         setUp.files.createDirectory(folder);
       setUp.files.writeFile(kHivePath, ModelRegistry::hiveText(setUp.live.registry));
     }

@@ -89,6 +89,8 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
                                                 "2026-12-0" + std::to_string(i + 1) + " 10.00.00");
     put(files, Locations::inFolder(set, "iTunes"), kDatabase[0], "set " + std::to_string(i));
   }
+  // The system's wastebasket, which is there before anything goes into it.
+  makeFolders(files, "C:\\Recycled");
   setString(registry, kVolatile, "HOMEDRIVE", kHomeDrive);
   setString(registry, kVolatile, "HOMEPATH", kHomePath);
   setString(registry, kSettingsKey, "Library Name", scene.libraryName);
@@ -147,6 +149,55 @@ Operation addLibrary(const std::string& name, bool copyContent) {
             program.main().Button1->userClick();
             program.dialog().Edit1->userSetText("Lib C");
             program.dialog().Edit1->userKeyDown(13, 0);
+          }};
+}
+
+// A library that iTunes' own chooser made outside the music folder: its database files and its
+// media folder, which stays where it is.
+const char* const kChooserLibrary = "C:\\Users\\me\\Old Library";
+// Where exports go; an export of Lib B is there already, so the next takes "Lib B (2)".
+const char* const kBackups = "C:\\Users\\me\\Backups";
+
+// Chooses the context menu's item of that caption over the slot.
+void chooseFromMenu(Program& program, int slot, const std::string& caption) {
+  program.backend().onPopupMenu = [caption](const std::vector<TMenuItem>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].caption == caption) return static_cast<int>(i);
+    return -1;
+  };
+  program.main().LibGroup->userContextMenu(slot, 10, 10);
+}
+
+Operation addFromFolder() {
+  Scene scene;
+  return {"add a library from a folder iTunes' chooser made",
+          [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            lay(scene, files, registry);
+            for (const std::string& name : kDatabase)
+              put(files, kChooserLibrary, name, name + " of the chooser's library");
+            put(files, Locations::inFolder(kChooserLibrary, "iTunes Media"), "song.mp3", "a song");
+          },
+          [](Program& program) {
+            program.backend().onChooseFolder = [](const std::string&, const std::string&) {
+              return std::string(kChooserLibrary);
+            };
+            chooseFromMenu(program, 0, "Add library from &folder...");
+            program.dialog().Edit1->userKeyDown(13, 0);  // the folder's own name
+          }};
+}
+
+Operation exportLibrary(const std::string& name, const std::string& library) {
+  Scene scene;
+  return {name,
+          [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            lay(scene, files, registry);
+            put(files, Locations::inFolder(kBackups, "Lib B"), kDatabase[0], "an earlier export");
+          },
+          [library](Program& program) {
+            program.backend().onChooseFolder = [](const std::string&, const std::string&) {
+              return std::string(kBackups);
+            };
+            chooseFromMenu(program, slotOf(program.main(), library), "E&xport library...");
           }};
 }
 
@@ -311,6 +362,9 @@ std::vector<Operation> all() {
   out.push_back(again);
   out.push_back(addLibrary("add a library, copying the iTunes folder's files", true));
   out.push_back(addLibrary("add an empty library", false));
+  out.push_back(addFromFolder());
+  out.push_back(exportLibrary("export a library beside an earlier export of it", "Lib B"));
+  out.push_back(exportLibrary("export the active library", "Lib A"));
   out.push_back(writeOptions());
   out.push_back(renameLibrary("rename the active library", "Lib A", "Lib Z"));
   out.push_back(renameLibrary("rename another library, its case only", "Lib B", "LIB b"));

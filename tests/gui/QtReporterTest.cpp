@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QTest>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -87,3 +88,43 @@ TEST(QtReporterTest, QuestionBoxAsksYesOrNoWithTheDefaultAskedFor) {
 }
 
 }  // namespace
+
+// The offered button besides OK: chosen by a click or by its letter; OK, Enter and Escape
+// decline it.
+TEST(QtReporterTest, AnOfferedButtonStandsBesideOkWhichIsTheDefault) {
+  QtReporter reporter("Molvane");
+  enum class Answer { Offered, Ok, Enter, Escape, Letter };
+  for (const Answer way : {Answer::Offered, Answer::Ok, Answer::Enter, Answer::Escape, Answer::Letter}) {
+    bool chosen = way != Answer::Offered && way != Answer::Letter;
+    QStringList captions;
+    QString defaultCaption, text;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      timer.stop();
+      text = box->text();
+      QAbstractButton* offered = nullptr;
+      for (QAbstractButton* b : box->buttons()) {
+        captions.push_back(b->text());
+        if (box->standardButton(b) == QMessageBox::NoButton) offered = b;
+      }
+      if (box->defaultButton()) defaultCaption = box->defaultButton()->text();
+      switch (way) {
+        case Answer::Offered: offered->click(); break;
+        case Answer::Ok: box->button(QMessageBox::Ok)->click(); break;
+        case Answer::Enter: QTest::keyClick(box, Qt::Key_Return); break;
+        case Answer::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+        case Answer::Letter: QTest::keyClick(box, Qt::Key_O, Qt::AltModifier); break;
+      }
+    });
+    timer.start();
+    chosen = reporter.showInformationOffering("Exported.", "&Open folder");
+    EXPECT_EQ(chosen, way == Answer::Offered || way == Answer::Letter) << static_cast<int>(way);
+    EXPECT_EQ(text, "Exported.");
+    EXPECT_EQ(captions.size(), 2);
+    EXPECT_TRUE(captions.contains("&Open folder"));
+    EXPECT_EQ(defaultCaption, "OK");
+  }
+}

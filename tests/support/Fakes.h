@@ -23,12 +23,22 @@ public:
     yesByDefault.push_back(text);
     return askYesNo(text);
   }
+  bool showInformationOffering(const std::string& text, const std::string& action) override {
+    offers.push_back({text, action});
+    return takeOffer;
+  }
   std::vector<std::string> messages;      // failure boxes
   std::vector<std::string> informations;  // information boxes
   std::vector<std::string> questions;
   std::vector<std::string> yesByDefault;  // those of the questions with Yes the default
   bool answer = false;                    // true: Yes
   std::vector<bool> answers;              // the first questions' answers, in turn, if any
+  // Information boxes that offered a button besides OK: the text and the button's caption.
+  struct Offer {
+    std::string text, action;
+  };
+  std::vector<Offer> offers;
+  bool takeOffer = false;                 // true: the offered button is chosen
 };
 
 // Records the shell calls instead of starting anything, and answers each with `failure` (empty:
