@@ -3,9 +3,16 @@
 //   molvane_bench --work <folder> [--size-mib N] [--runs N] [--bin <folder>]
 //                 [--clone-dir <folder on a fresh XFS> | --clone-skip <reason>]
 //                 [--only name,name] [--keep]
+//                 [--wine <wine64> --win-bin <folder> --wine-music <folder> | --win-skip <reason>]
 // The work folder receives the benchmark homes; it is emptied first and removed at the end
 // unless --keep asks to look at them (or to run a harness on them under a profiler).
+// start-up-win32 starts Molvane.exe and its Win32 baseline, both from the --win-bin folder, with
+// the given Wine (whose prefix WINEPREFIX names, its server kept running by the caller), on the
+// display DISPLAY names; --wine-music is that prefix's user's music folder, where Molvane.exe
+// looks, as a Linux path.
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +31,10 @@
 
 #include "BenchHome.h"
 #include "LibraryFiles.h"
+#include "WindowWatch.h"
 #include "Locations.h"
 #include "TRegistry.h"
+#include "layout/Layout.h"
 #include "registry/FileHiveRegistry.h"
 
 namespace {
@@ -40,6 +49,8 @@ struct Options {
   std::string cloneSkip = "no XFS folder given (scripts/bench makes one when run as root)";
   std::vector<std::string> only;
   bool keep = false;
+  stdfs::path wine, winBin, wineMusic;
+  std::string winSkip = "no Wine given (scripts/bench gives it)";
 };
 
 struct Run {
@@ -355,6 +366,125 @@ void startup(const Options& o) {
   }
 }
 
+// A program started without waiting for its end, as a user starts one.
+struct Started {
+  pid_t pid = 0;
+  long long atNs = 0;
+};
+
+Started launch(const std::vector<std::string>& argv, bool realtime) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::fflush(nullptr);
+  Started s;
+  s.atNs = nowNs();
+  s.pid = ::fork();
+  if (s.pid < 0) die("fork failed");
+  if (s.pid == 0) {
+    if (realtime) setRealtime(true);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return s;
+}
+
+void stop(const Started& s) {
+  ::kill(s.pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Molvane.exe against the same window written straight in Win32 (bench/PlainWin32Window.cpp),
+// both under Wine, from process start to the window's picture on the display: five libraries,
+// 2000 files in the active one, as the start-up figures have. Each start is ended once its
+// window shows; the first of each warms the caches and gives the picture the later starts must
+// show, and the two programs' pictures must be the same.
+void startupWin32(const Options& o) {
+  if (o.wine.empty() || o.winBin.empty() || o.wineMusic.empty()) {
+    std::printf("%-14s skipped: %s\n", "start-up-win32", o.winSkip.c_str());
+    return;
+  }
+  // The prefix is the benchmark's own: its music folder's iTunes and libraries are made anew.
+  const stdfs::path music = o.wineMusic;
+  const stdfs::path libraries = music / "Molvane";
+  stdfs::remove_all(libraries);
+  stdfs::remove_all(music / "iTunes");
+  stdfs::create_directories(music / "iTunes");
+  const char* names[] = {"Everyday", "Party", "Classical", "Kids", "Archive"};
+  for (const char* name : names) {
+    stdfs::create_directories(libraries / name);
+    for (const char* file : LibraryFiles) writeData(libraries / name / file, 4096, 1);
+  }
+  for (const char* file : LibraryFiles) writeData(music / "iTunes" / file, 4096, 1);
+  const int files = 2000;
+  for (int i = 0; i < files - 4; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Track %04d.m4a", i + 1);
+    writeData(libraries / "Everyday" / name, 64, 1);
+  }
+  const std::string key = "HKLM\\Software\\Zarnet\\Molvane";
+  const std::string wine = o.wine.string();
+  spawn({wine, "reg", "add", key, "/v", "Library Name", "/t", "REG_SZ", "/d", "Everyday", "/f"});
+  for (const char* value : {"First Use", "Overwrite Library"})
+    spawn({wine, "reg", "add", key, "/v", value, "/t", "REG_DWORD", "/d", "1", "/f"});
+  spawn({wine, "reg", "add", key, "/v", "Copy Content", "/t", "REG_DWORD", "/d", "0", "/f"});
+
+  const std::string title = windowLayout("Main").prop("caption");
+  const std::string program = (o.winBin / "Molvane.exe").string();
+  const std::string plain = (o.winBin / "molvane_bench_plain_win32.exe").string();
+  WindowWatch watch;
+  // At real-time priority where allowed, as the other start-up figures; the processes that the
+  // program starts (Wine's desktop) inherit it, and scripts/bench gives it to Wine's server and
+  // to the display.
+  const bool realtime = realtimeAllowed();
+  const int rounds = std::max(20, 4 * o.runs);
+  std::vector<double> programTimes, plainTimes;
+  WindowWatch::Picture programPicture, plainPicture;
+  auto start = [&](const std::string& exe, WindowWatch::Picture& picture, std::vector<double>& times,
+                   bool first) {
+    const Started s = launch({wine, exe}, realtime);
+    WindowWatch::Shown shown;
+    try {
+      shown = watch.waitShown(title, first ? nullptr : &picture, 30000);
+    } catch (const std::exception& e) {
+      stop(s);
+      die(stdfs::path(exe).filename().string() + ": " + e.what());
+    }
+    stop(s);
+    if (first)
+      picture = shown.picture;
+    else
+      times.push_back(static_cast<double>(shown.atNs - s.atNs));
+  };
+  for (int i = 0; i <= rounds; ++i) {
+    start(program, programPicture, programTimes, i == 0);
+    start(plain, plainPicture, plainTimes, i == 0);
+    if (i == 0 && programPicture != plainPicture)
+      die("the Win32 baseline's window differs from Molvane.exe's in " +
+          std::to_string(WindowWatch::differingPixels(programPicture, plainPicture)) + " of " +
+          std::to_string(programPicture.pixels.size()) + " pixels");
+  }
+  std::vector<double> sortedProgram = programTimes, sortedPlain = plainTimes;
+  std::sort(sortedProgram.begin(), sortedProgram.end());
+  std::sort(sortedPlain.begin(), sortedPlain.end());
+  const double p = median(programTimes), b = median(plainTimes);
+  auto spread = [](const std::vector<double>& v) {
+    return seconds(v[v.size() / 4]) + " to " + seconds(v[v.size() * 3 / 4]);
+  };
+  line("start-up-win32", seconds(p), seconds(b), p / b, "<= 1.10", p / b <= 1.10,
+       "(five libraries, 2000 files in the active one, under Wine, to the window's picture on the "
+       "display, against the same window written straight in Win32; median of " +
+           std::to_string(rounds) + (realtime ? " at real-time priority" : "") + ", middle half " +
+           spread(sortedProgram) + " against " + spread(sortedPlain) + ")");
+}
+
 void relist(const Options& o) {
   const BenchHome home(o.work / "relist");
   const int entries = 20000;
@@ -469,6 +599,14 @@ Options parse(int argc, char** argv) {
       o.cloneDir = value();
     else if (arg == "--clone-skip")
       o.cloneSkip = value();
+    else if (arg == "--wine")
+      o.wine = value();
+    else if (arg == "--win-bin")
+      o.winBin = value();
+    else if (arg == "--wine-music")
+      o.wineMusic = value();
+    else if (arg == "--win-skip")
+      o.winSkip = value();
     else if (arg == "--keep")
       o.keep = true;
     else if (arg == "--only") {
@@ -493,6 +631,7 @@ int main(int argc, char** argv) {
   if (wanted(o, "switch-clone")) switchClone(o);
   if (wanted(o, "start-up") || wanted(o, "start-up-qt") || wanted(o, "start-up-claim"))
     startup(o);
+  if (wanted(o, "start-up-win32")) startupWin32(o);
   if (wanted(o, "relist")) relist(o);
   if (wanted(o, "hive-open")) hiveOpen(o);
   if (!o.keep) stdfs::remove_all(o.work);

@@ -46,6 +46,4 @@ BenchProgram::BenchProgram(const std::string& hiveFolder, const std::string& hom
   app.Title = kTitle;
   if (instance) instance->serve([this] { app.BringToFront(); });
   form1 = &app.CreateForm<TForm1>(services);
-  form2 = &app.CreateForm<TForm2>(form1->globals(), form1->view(), services);
-  form1->SetNameDialog(form2);
 }

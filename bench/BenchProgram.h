@@ -4,7 +4,6 @@
 #include <string>
 
 #include "Main.h"
-#include "NewLibName.h"
 #include "posix/PosixClock.h"
 #include "posix/PosixFileSystem.h"
 #include "posix/ProcProcessProbe.h"
@@ -37,5 +36,4 @@ public:
   QtReporter reporter;
   TApplication app;
   TForm1* form1 = nullptr;
-  TForm2* form2 = nullptr;
 };

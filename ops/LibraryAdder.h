@@ -15,6 +15,12 @@
 std::string libraryFolderProblem(fs::FileSystem& files, const std::string& musicFolder,
                                  const std::string& name, const std::vector<std::string>& landing);
 
+// Why a library cannot take the name because another slot's library has it (as Windows compares
+// names, so that two slots never share one folder); empty when none does. The slot except is
+// passed over: the library being renamed.
+std::string nameTakenProblem(MainView view, int libCount, const std::string& name,
+                             int except = -1);
+
 // Adding a library: decides whether a name can be taken, makes the library's folder, fills it
 // from the iTunes folder when CheckBox2 is ticked, and only then gives the name a slot. A
 // failure on the way removes what was made, so a slot never names a folder that is not there.
@@ -36,6 +42,9 @@ public:
     std::string why;
   };
 
+  // Why no library can be added now: every slot is in use; empty when one can.
+  std::string slotsRefusal() const;
+
   // Why the name cannot be a new library's name now, in words for the user; empty when it can.
   // Covers the name's own rules, the slots in use, what the libraries root already holds and
   // the path limits.
@@ -43,20 +52,23 @@ public:
 
   // Adds the library; on any other outcome than Added nothing has changed.
   Result add(const std::string& name);
+  // Adds a library holding copies of the named files of the folder source, which is only read
+  // (names the folder lacks are passed over), in the same way: refused while iTunes runs, since
+  // the folder may be the library iTunes has open.
+  Result addFrom(const std::string& name, const std::string& source,
+                 const std::vector<std::string>& names);
 
   // The name a library's folder has in the libraries root while it is being filled.
   static std::string stagingFolderName();
 
 private:
-  // Copies the files into the new folder, showing it; on failure or cancel removes them again.
-  Result fill(const std::string& folder, const std::vector<std::string>& names);
+  std::string refusal(const std::string& name, const std::vector<std::string>& landing);
+  // Makes the library's folder and fills it with the named files of source, showing the copies.
+  Result addCopying(const std::string& name, const std::string& source,
+                    const std::vector<std::string>& names);
   // The file list's items that a new library receives, in list order; none with CheckBox2
   // unticked.
   std::vector<std::string> filesToCopy() const;
-  // The files a folder holds, with their paths.
-  std::vector<std::string> listedFiles(const std::string& folder);
-  // Removes the copied files, then the folder; answers what could not be removed.
-  std::string rollBack(const std::string& folder, const std::vector<std::string>& made);
 
   fs::FileSystem& files_;
   Globals& g_;

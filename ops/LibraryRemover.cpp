@@ -2,19 +2,15 @@
 
 #include <stdexcept>
 
+#include "LibraryShortcuts.h"
 #include "LibrarySwitch.h"
 #include "Locations.h"
+#include "Quoted.h"
 #include "controls/TRadioGroup.h"
 
-namespace {
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-}  // namespace
-
 LibraryRemover::LibraryRemover(fs::FileSystem& files, Trash& trash, Globals& globals,
-                               MainView view, LibraryLists& lists)
-    : files_(files), trash_(trash), g_(globals), v_(view), lists_(lists) {}
+                               MainView view, LibraryLists& lists, LibraryShortcuts* shortcuts)
+    : files_(files), trash_(trash), g_(globals), v_(view), lists_(lists), shortcuts_(shortcuts) {}
 
 std::string LibraryRemover::refusal(int slot) {
   if (slot < 0 || slot >= g_.LibCount) return "There is no library in this slot.";
@@ -23,9 +19,10 @@ std::string LibraryRemover::refusal(int slot) {
     return "The library " + quoted(v_.LibGroup.Item(slot)) +
            " is the active library and cannot be removed. Make another library active first.";
   // An unfinished switch may still need the folder.
-  if (files_.exists(LibrarySwitch::journalPath(g_.MusicFolder)))
-    return "An earlier switch of libraries was not finished. Restart Molvane to finish it "
-           "before removing a library.";
+  if (std::string why =
+          LibrarySwitch::unfinishedSwitch(files_, g_.MusicFolder, "removing a library");
+      !why.empty())
+    return why + ".";
   return {};
 }
 
@@ -34,7 +31,7 @@ std::string LibraryRemover::question(int slot) const {
          trash_.name() + ", from where you can restore it.";
 }
 
-void LibraryRemover::remove(int slot) {
+std::string LibraryRemover::remove(int slot) {
   if (std::string why = refusal(slot); !why.empty()) throw std::runtime_error(why);
   const std::string name = v_.LibGroup.Item(slot);
   const std::string folder = Locations::libraryFolder(g_.MusicFolder, name);
@@ -47,4 +44,6 @@ void LibraryRemover::remove(int slot) {
     throw std::runtime_error("The library " + quoted(name) + " could not be moved to the " +
                              trash_.name() + ": " + why + ". Its folder " +
                              quoted(files_.shownPath(folder)) + " was left where it is.");
+  // Only once the library has gone: a shortcut left by a crash in between says so when used.
+  return shortcuts_ ? shortcuts_->removeFor(name) : std::string();
 }

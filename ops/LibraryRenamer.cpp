@@ -4,18 +4,19 @@
 
 #include "LibraryAdder.h"
 #include "LibraryNames.h"
+#include "LibraryShortcuts.h"
 #include "Locations.h"
 #include "controls/TRadioGroup.h"
 
-namespace {
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-}  // namespace
-
 LibraryRenamer::LibraryRenamer(fs::FileSystem& files, Globals& globals, MainView view,
-                               LibraryLists& lists, StoreLibraryName storeName)
-    : files_(files), g_(globals), v_(view), lists_(lists), storeName_(std::move(storeName)) {}
+                               LibraryLists& lists, StoreLibraryName storeName,
+                               LibraryShortcuts* shortcuts)
+    : files_(files),
+      g_(globals),
+      v_(view),
+      lists_(lists),
+      storeName_(std::move(storeName)),
+      shortcuts_(shortcuts) {}
 
 std::string LibraryRenamer::refusal(int slot, const std::string& name) {
   if (slot < 0 || slot >= g_.LibCount) return "There is no library in this slot.";
@@ -23,29 +24,40 @@ std::string LibraryRenamer::refusal(int slot, const std::string& name) {
     return problem;
   const std::string& current = v_.LibGroup.Item(slot);
   // A change of case only renames the library in place.
-  if (LibraryNames::sameLibraryName(current, name)) return {};
-  for (int other = 0; other < g_.LibCount; ++other)
-    if (other != slot && LibraryNames::sameLibraryName(v_.LibGroup.Item(other), name))
-      return "There is already a library named " + quoted(v_.LibGroup.Item(other)) + ".";
-  // The library's own files move with it.
-  std::vector<std::string> moving;
-  for (const fs::DirEntry& e :
-       files_.findEntries(Locations::searchPath(Locations::libraryFolder(g_.MusicFolder, current))))
-    if (!e.isDirectory) moving.push_back(e.name);
-  return libraryFolderProblem(files_, g_.MusicFolder, name, moving);
+  if (!LibraryNames::sameLibraryName(current, name)) {
+    if (std::string taken = nameTakenProblem(v_, g_.LibCount, name, slot); !taken.empty())
+      return taken;
+    // The library's own files move with it.
+    std::vector<std::string> moving;
+    for (const fs::DirEntry& e : files_.findEntries(
+             Locations::searchPath(Locations::libraryFolder(g_.MusicFolder, current))))
+      if (!e.isDirectory) moving.push_back(e.name);
+    if (std::string problem = libraryFolderProblem(files_, g_.MusicFolder, name, moving);
+        !problem.empty())
+      return problem;
+  }
+  if (shortcuts_ && current != name) return shortcuts_->renameRefusal(current, name);
+  return {};
 }
 
-void LibraryRenamer::rename(int slot, const std::string& name) {
+std::string LibraryRenamer::rename(int slot, const std::string& name) {
   if (std::string why = refusal(slot, name); !why.empty()) throw SwitchFailure(why);
   const std::string current = v_.LibGroup.Item(slot);
-  if (current == name) return;
+  if (current == name) return {};
   const bool active = g_.ActiveLibKnown && slot == g_.ActiveLib;
   const std::string selected =
       v_.LibGroup.ItemIndex() == slot ? name
       : v_.LibGroup.ItemIndex() >= 0  ? v_.LibGroup.Item(v_.LibGroup.ItemIndex())
                                       : std::string();
-  LibrarySwitch(files_, storeName_).renameLibrary(g_.MusicFolder, current, name, active);
+  FollowRename follow;
+  if (shortcuts_)
+    follow = [this](const std::string& from, const std::string& to) {
+      return shortcuts_->followRename(from, to);
+    };
+  const std::string notFollowed =
+      LibrarySwitch(files_, storeName_, follow).renameLibrary(g_.MusicFolder, current, name, active);
   lists_.Rescan(selected, active                ? name
                           : g_.ActiveLibKnown ? v_.LibGroup.Item(g_.ActiveLib)
                                               : std::string());
+  return notFollowed;
 }

@@ -1,146 +1,46 @@
 #include "LibrarySwitch.h"
 
 #include <algorithm>
-#include <random>
 #include <set>
 #include <utility>
 
 #include "LibraryFiles.h"
-#include "LibraryNames.h"
 #include "Locations.h"
-#include "RecordText.h"
+#include "Quoted.h"
 #include "ReplacedFiles.h"
+
+using Locations::inFolder;
 
 namespace {
 
-const char* const kJournalName = ".molvane-switch";
-const char* const kJournalHeader = "Molvane switch journal 1";
-// The name a library's folder passes by while only the case of its name changes.
-const char* const kRenamePrefix = ".renaming-";
-
-const char* const kNothingChanged = ". Nothing was changed";
-const char* const kNotUndone =
-    ". The switch could not be undone either; restart Molvane to put the libraries in order";
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// A name from a journal as a message can show it: control characters, the zero byte among them,
-// spelled out.
-std::string shown(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte != 127) {
-      out += c;
-      continue;
-    }
-    static const char* const digits = "0123456789ABCDEF";
-    out += "<0x";
-    out += digits[byte >> 4];
-    out += digits[byte & 15];
-    out += '>';
-  }
-  return out + "\"";
-}
-
-std::string in(const std::string& folder, const std::string& name) {
-  return Locations::inFolder(folder, name);
-}
-
-// Names the temporaries of one switch apart from those of any other.
-std::string randomToken() {
-  std::random_device device;
-  const std::uint64_t value = (std::uint64_t{device()} << 32) ^ device();
-  static const char* const digits = "0123456789abcdef";
-  std::string token(16, '0');
-  for (std::size_t i = 0; i < 16; ++i) token[i] = digits[(value >> (4 * i)) & 0xF];
-  return token;
-}
-
-using RecordText::escape;
-using RecordText::split;
-using RecordText::unescape;
-
-// A temporary's name as the journal may give it: one of ours, and in the target's own folder.
-bool isTemporaryName(const std::string& name) {
-  return name.rfind(fs::kTemporaryPrefix, 0) == 0 && name.size() > 9 &&
-         name.find_first_of("\\/") == std::string::npos;
-}
-
-// The stem a switch gives its temporaries: the prefix, its token and the entry's number.
-bool isTemporaryStem(const std::string& stem) {
-  const std::string prefix = fs::kTemporaryPrefix;
-  if (stem.size() < prefix.size() + 18 || stem.compare(0, prefix.size(), prefix) != 0) return false;
-  const std::string token = stem.substr(prefix.size(), 16);
-  const std::string number = stem.substr(prefix.size() + 17);
-  return token.find_first_not_of("0123456789abcdef") == std::string::npos &&
-         stem[prefix.size() + 16] == '-' && !number.empty() && number.size() <= 9 &&
-         number.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// The name a folder passes by in a change of case: the prefix and a switch's token.
-bool isRenameStep(const std::string& name) {
-  const std::string prefix = kRenamePrefix;
-  return name.size() == prefix.size() + 16 && name.compare(0, prefix.size(), prefix) == 0 &&
-         name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos;
-}
-
-// The backup of an entry that only moves its target aside: ".old" after a switch's stem.
-bool isOurBackup(const std::string& backup) {
-  const std::size_t n = backup.size();
-  return n > 4 && backup.compare(n - 4, 4, ".old") == 0 && isTemporaryStem(backup.substr(0, n - 4));
-}
-
-// The temporary and the backup of one entry, as a switch names them: the same stem, ".new" and
-// ".old".
-bool areOurTemporaries(const std::string& temporary, const std::string& backup) {
-  const std::size_t n = temporary.size();
-  return n > 4 && backup.size() == n && temporary.compare(n - 4, 4, ".new") == 0 &&
-         backup.compare(n - 4, 4, ".old") == 0 &&
-         temporary.compare(0, n - 4, backup, 0, n - 4) == 0 &&
-         isTemporaryStem(temporary.substr(0, n - 4));
-}
-
-// A name that stays inside its folder on every system: no separator of either kind, no zero
-// byte, and not made of dots and blanks only ("..", and the names Windows trims to it).
-bool isPlainName(const std::string& name) {
-  return !name.empty() && name.find_first_of(std::string("\\/\0", 3)) == std::string::npos &&
-         name.find_first_not_of(". ") != std::string::npos;
-}
-
-// A folder name the library scan lists: never the hidden folders beside the libraries (the
-// journal's own, the sets of replaced files), which a switch never works in.
-bool isLibraryName(const std::string& name) {
-  return isPlainName(name) && LibraryNames::isLibraryEntry(name);
-}
-
-std::string replaceFailure(fs::FileSystem& files, const LibrarySwitch::Staged& s,
+std::string replaceFailure(fs::FileSystem& files, const SwitchJournal::Entry& e,
                            const fs::Result& r) {
-  return "Could not replace " + quoted(s.copy.name) + " in " +
-         quoted(files.shownPath(s.copy.folder)) + ": " + r.reason;
-}
-
-bool anySetAside(const std::vector<LibrarySwitch::Staged>& staged) {
-  return std::any_of(staged.begin(), staged.end(),
-                     [](const LibrarySwitch::Staged& s) { return s.copy.setAside; });
-}
-
-// The folders a switch changes, each once, in the order the entries name them.
-std::vector<std::string> foldersOf(const std::vector<LibrarySwitch::Staged>& staged) {
-  std::vector<std::string> folders;
-  for (const LibrarySwitch::Staged& s : staged)
-    if (std::find(folders.begin(), folders.end(), s.copy.folder) == folders.end())
-      folders.push_back(s.copy.folder);
-  return folders;
+  return "Could not replace " + quoted(e.name) + " in " + quoted(files.shownPath(e.folder)) +
+         ": " + r.reason;
 }
 
 }  // namespace
 
-LibrarySwitch::LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName)
-    : files_(files), storeName_(std::move(storeName)) {}
+LibrarySwitch::LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName,
+                             FollowRename follow)
+    : files_(files), storeName_(std::move(storeName)), follow_(std::move(follow)) {}
 
 std::string LibrarySwitch::journalPath(const std::string& musicFolder) {
-  return in(Locations::librariesRoot(musicFolder), kJournalName);
+  return SwitchJournal::path(musicFolder);
+}
+
+std::string LibrarySwitch::unfinishedSwitch(fs::FileSystem& files, const std::string& musicFolder,
+                                            const std::string& doing) {
+  // A journal left in this session means an earlier switch could neither finish nor be undone.
+  if (files.kindOf(journalPath(musicFolder)) == fs::EntryKind::Missing) return {};
+  return "An earlier switch of libraries was not finished. Restart Molvane to finish it before " +
+         doing;
+}
+
+void LibrarySwitch::refuseWhileUnfinished(const std::string& musicFolder,
+                                          const std::string& doing) {
+  if (std::string why = unfinishedSwitch(files_, musicFolder, doing); !why.empty())
+    throw SwitchFailure(why);
 }
 
 std::vector<LibrarySwitch::Copy> LibrarySwitch::plan(const SwitchRequest& request) {
@@ -162,8 +62,8 @@ std::vector<LibrarySwitch::Copy> LibrarySwitch::plan(const SwitchRequest& reques
   std::set<std::string> savedBack;
   if (request.saveBack) {
     for (const std::string& name : names) {
-      if (!isFile(in(iTunes, name))) continue;
-      copies.push_back({in(iTunes, name), previous, name});
+      if (!isFile(inFolder(iTunes, name))) continue;
+      copies.push_back({inFolder(iTunes, name), previous, name});
       savedBack.insert(name);
     }
   }
@@ -173,8 +73,8 @@ std::vector<LibrarySwitch::Copy> LibrarySwitch::plan(const SwitchRequest& reques
     // With the same library on both sides the load pass would copy back what the save-back
     // pass has just written there: the iTunes folder's file stays as it is.
     if (request.saveBack && previous == selected && savedBack.count(name)) continue;
-    if (!isFile(in(selected, name))) continue;
-    loads.push_back({in(selected, name), iTunes, name});
+    if (!isFile(inFolder(selected, name))) continue;
+    loads.push_back({inFolder(selected, name), iTunes, name});
     loaded.insert(name);
   }
   if (request.startEmpty) {
@@ -184,19 +84,11 @@ std::vector<LibrarySwitch::Copy> LibrarySwitch::plan(const SwitchRequest& reques
       // given the library that is active again stays where iTunes finds it.
       if (loaded.count(name) || (request.saveBack && previous == selected && savedBack.count(name)))
         continue;
-      if (isFile(in(iTunes, name))) copies.push_back({{}, iTunes, name, true});
+      if (isFile(inFolder(iTunes, name))) copies.push_back({{}, iTunes, name, true});
     }
   }
   copies.insert(copies.end(), loads.begin(), loads.end());
   return copies;
-}
-
-void LibrarySwitch::refuseWhileUnfinished(const std::string& musicFolder) {
-  // A journal left in this session means an earlier switch could neither finish nor be undone.
-  if (files_.kindOf(journalPath(musicFolder)) != fs::EntryKind::Missing)
-    throw SwitchFailure(
-        "An earlier switch of libraries was not finished. Restart Molvane to finish it before "
-        "switching again");
 }
 
 LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
@@ -210,37 +102,45 @@ LibrarySwitch::Outcome LibrarySwitch::run(const SwitchRequest& request,
   return run(plan, progress);
 }
 
+SwitchJournal LibrarySwitch::journalFor(const Plan& plan) {
+  SwitchJournal journal;
+  journal.musicFolder = plan.musicFolder;
+  journal.library = plan.library;
+  journal.previous = plan.activeBefore;
+  const std::string token = SwitchJournal::newToken();
+  for (const Copy& copy : plan.copies) {
+    Entry e;
+    e.folder = copy.folder;
+    e.name = copy.name;
+    if (copy.setAside) {
+      e.kind = Entry::Kind::IntoSet;
+    } else {
+      e.source = copy.source;
+      e.temporary = SwitchJournal::temporaryName(token, journal.entries.size());
+      e.backup = SwitchJournal::backupName(token, journal.entries.size());
+      e.size = files_.fileSize(copy.source);
+    }
+    journal.entries.push_back(std::move(e));
+  }
+  for (const Copy& copy : plan.asides) {
+    // Only a file moves aside; one that is gone, or a folder, stays out of it.
+    if (files_.kindOf(inFolder(copy.folder, copy.name)) != fs::EntryKind::File) continue;
+    Entry e;
+    e.kind = Entry::Kind::Aside;
+    e.folder = copy.folder;
+    e.name = copy.name;
+    e.backup = SwitchJournal::backupName(token, journal.entries.size());
+    e.hadTarget = true;
+    journal.entries.push_back(std::move(e));
+  }
+  return journal;
+}
+
 LibrarySwitch::Outcome LibrarySwitch::run(const Plan& plan, const SwitchProgress& progress) {
   const std::string journalFile = journalPath(plan.musicFolder);
   refuseWhileUnfinished(plan.musicFolder);
 
-  Journal journal;
-  journal.musicFolder = plan.musicFolder;
-  journal.library = plan.library;
-  journal.previous = plan.activeBefore;
-  const std::string token = randomToken();
-  for (const Copy& copy : plan.copies) {
-    Staged s;
-    if (!copy.setAside) {
-      const std::string stem =
-          fs::kTemporaryPrefix + token + "-" + std::to_string(journal.entries.size());
-      s.temporary = stem + ".new";
-      s.backup = stem + ".old";
-      s.size = files_.fileSize(copy.source);
-    }
-    s.copy = copy;
-    journal.entries.push_back(std::move(s));
-  }
-  for (const Copy& copy : plan.asides) {
-    // Only a file moves aside; one that is gone, or a folder, stays out of it.
-    if (files_.kindOf(in(copy.folder, copy.name)) != fs::EntryKind::File) continue;
-    Staged s;
-    s.backup = fs::kTemporaryPrefix + token + "-" + std::to_string(journal.entries.size()) + ".old";
-    s.hadTarget = true;
-    s.aside = true;
-    s.copy = copy;
-    journal.entries.push_back(std::move(s));
-  }
+  SwitchJournal journal = journalFor(plan);
   if (journal.entries.empty()) {
     storeName_(journal.library);
     return Outcome::Done;
@@ -250,47 +150,45 @@ LibrarySwitch::Outcome LibrarySwitch::run(const Plan& plan, const SwitchProgress
   std::string message;
   bool cancelled = false;
   if (!stage(journal.entries, made, progress, message, cancelled)) {
-    abandon(journal, journalFile, false, made);
+    abandon(journal, false, made);
     if (cancelled) return Outcome::Cancelled;
     throw SwitchFailure(message + kNothingChanged);
   }
   // A file to set aside that has gone since the plan leaves nothing to move.
-  std::erase_if(journal.entries, [](const Staged& s) { return s.copy.setAside && !s.hadTarget; });
+  std::erase_if(journal.entries, [](const Entry& e) { return e.intoSet() && !e.hadTarget; });
   // The journal names the temporaries; a power cut must not take away one that it names.
-  for (const std::string& folder : foldersOf(journal.entries)) {
+  for (const std::string& folder : journal.folders()) {
     if (fs::Result r = files_.flushFolder(folder); !r) {
-      abandon(journal, journalFile, false, made);
+      abandon(journal, false, made);
       throw SwitchFailure("Could not write the copies in " + quoted(files_.shownPath(folder)) +
                           " to the disk: " + r.reason + kNothingChanged);
     }
   }
   // A file that did not exist before the switch leaves nothing to keep.
   if (std::any_of(journal.entries.begin(), journal.entries.end(),
-                  [](const Staged& s) { return s.hadTarget; }))
+                  [](const Entry& e) { return e.hadTarget; }))
     journal.replacedSet = ReplacedFiles(files_, plan.musicFolder).newSetName(plan.when);
 
   bool replaced = false;
-  if (fs::Result r = files_.writeFile(journalFile, encode(journal)); !r) {
-    message = "Could not write " + quoted(kJournalName) + " in " +
+  if (fs::Result r = files_.writeFile(journalFile, journal.encode()); !r) {
+    message = "Could not write " + quoted(SwitchJournal::kFileName) + " in " +
               quoted(files_.shownPath(Locations::librariesRoot(plan.musicFolder))) + ": " +
               r.reason;
   } else {
     replaced = replaceAll(journal, message);
   }
   if (!replaced) {
-    if (!abandon(journal, journalFile, true, made)) throw SwitchFailure(message + kNotUndone);
+    if (!abandon(journal, true, made)) throw SwitchFailure(message + kNotUndone);
     throw SwitchFailure(message + kNothingChanged);
   }
 
   try {
     storeName_(journal.library);
   } catch (const SwitchFailure& e) {
-    if (!abandon(journal, journalFile, true, made))
-      throw SwitchFailure(std::string(e.what()) + kNotUndone);
+    if (!abandon(journal, true, made)) throw SwitchFailure(std::string(e.what()) + kNotUndone);
     throw SwitchFailure(std::string(e.what()) + kNothingChanged);
   } catch (const std::exception& e) {
-    if (!abandon(journal, journalFile, true, made))
-      throw SwitchFailure(std::string(e.what()) + kNotUndone);
+    if (!abandon(journal, true, made)) throw SwitchFailure(std::string(e.what()) + kNotUndone);
     throw;
   }
 
@@ -301,35 +199,34 @@ LibrarySwitch::Outcome LibrarySwitch::run(const Plan& plan, const SwitchProgress
   return Outcome::Done;
 }
 
-bool LibrarySwitch::stage(std::vector<Staged>& staged, std::size_t& made,
+bool LibrarySwitch::stage(std::vector<Entry>& entries, std::size_t& made,
                           const SwitchProgress& progress, std::string& message, bool& cancelled) {
   std::uint64_t total = 0;
-  for (const Staged& s : staged) total += s.size;
+  for (const Entry& e : entries) total += e.size;
   std::uint64_t done = 0;
-  for (Staged& s : staged) {
-    const Copy& c = s.copy;
-    if (s.aside) {
+  for (Entry& e : entries) {
+    if (e.asideOnly()) {
       ++made;
       continue;
     }
-    const fs::EntryKind kind = files_.kindOf(in(c.folder, c.name));
+    const fs::EntryKind kind = files_.kindOf(inFolder(e.folder, e.name));
     // Nothing is staged for a file that only moves; the move itself comes with the renames.
-    if (c.setAside) {
-      s.hadTarget = kind == fs::EntryKind::File;
+    if (e.intoSet()) {
+      e.hadTarget = kind == fs::EntryKind::File;
       ++made;
       continue;
     }
     if (kind == fs::EntryKind::Directory) {
-      message = "Could not copy " + quoted(c.name) + " to " + quoted(files_.shownPath(c.folder)) +
+      message = "Could not copy " + quoted(e.name) + " to " + quoted(files_.shownPath(e.folder)) +
                 ": a folder of that name is in the way";
       return false;
     }
-    s.hadTarget = kind == fs::EntryKind::File;
+    e.hadTarget = kind == fs::EntryKind::File;
     // The renames below would replace a read-only file, which a copy never does.
-    if (s.hadTarget) {
-      if (fs::Result r = files_.canReplace(in(c.folder, c.name)); !r) {
-        message = "Could not copy " + quoted(c.name) + " to " + quoted(files_.shownPath(c.folder)) +
-                  ": " + r.reason;
+    if (e.hadTarget) {
+      if (fs::Result r = files_.canReplace(inFolder(e.folder, e.name)); !r) {
+        message = "Could not copy " + quoted(e.name) + " to " +
+                  quoted(files_.shownPath(e.folder)) + ": " + r.reason;
         return false;
       }
     }
@@ -337,23 +234,22 @@ bool LibrarySwitch::stage(std::vector<Staged>& staged, std::size_t& made,
     fs::CopyProgress perFile;
     if (progress)
       perFile = [&](std::uint64_t bytes) {
-        return progress(done + bytes, std::max(total, done + bytes), c.name);
+        return progress(done + bytes, std::max(total, done + bytes), e.name);
       };
-    if (fs::Result r = files_.copyToNew(c.source, in(c.folder, s.temporary), perFile); !r) {
+    if (fs::Result r = files_.copyToNew(e.source, inFolder(e.folder, e.temporary), perFile); !r) {
       cancelled = r.error == fs::Error::Cancelled;
-      message = "Could not copy " + quoted(c.name) + " from " +
-                quoted(files_.shownPath(Locations::folderOf(c.source))) + " to " +
-                quoted(files_.shownPath(c.folder)) + ": " + r.reason;
+      message = "Could not copy " + quoted(e.name) + " from " +
+                quoted(files_.shownPath(Locations::folderOf(e.source))) + " to " +
+                quoted(files_.shownPath(e.folder)) + ": " + r.reason;
       return false;
     }
-    done += s.size;
+    done += e.size;
   }
   return true;
 }
 
-bool LibrarySwitch::replaceAll(const Journal& journal, std::string& message) {
-  const std::vector<Staged>& staged = journal.entries;
-  const std::vector<std::string> folders = foldersOf(staged);
+bool LibrarySwitch::replaceAll(const SwitchJournal& journal, std::string& message) {
+  const std::vector<std::string> folders = journal.folders();
   ReplacedFiles replacedFiles(files_, journal.musicFolder);
   auto flushAll = [&]() {
     for (const std::string& folder : folders) {
@@ -373,31 +269,29 @@ bool LibrarySwitch::replaceAll(const Journal& journal, std::string& message) {
   // per rename.
   // A file set aside goes into the set at once rather than beside the target: it is never
   // deleted, and the set is where the user is told to look for it.
-  for (const Staged& s : staged) {
-    if (!s.hadTarget) continue;
-    const std::string target = in(s.copy.folder, s.copy.name);
-    if (s.copy.setAside) {
-      if (fs::Result r =
-              replacedFiles.keep(journal.replacedSet, s.copy.folder, target, s.copy.name);
-          !r) {
-        message = "Could not move " + quoted(s.copy.name) + " out of " +
-                  quoted(files_.shownPath(s.copy.folder)) + ": " + r.reason;
+  for (const Entry& e : journal.entries) {
+    if (!e.hadTarget) continue;
+    const std::string target = inFolder(e.folder, e.name);
+    if (e.intoSet()) {
+      if (fs::Result r = replacedFiles.keep(journal.replacedSet, e.folder, target, e.name); !r) {
+        message = "Could not move " + quoted(e.name) + " out of " +
+                  quoted(files_.shownPath(e.folder)) + ": " + r.reason;
         return false;
       }
       continue;
     }
-    if (fs::Result r = files_.renameReplaceUnflushed(target, in(s.copy.folder, s.backup)); !r) {
-      message = replaceFailure(files_, s, r);
+    if (fs::Result r = files_.renameReplaceUnflushed(target, inFolder(e.folder, e.backup)); !r) {
+      message = replaceFailure(files_, e, r);
       return false;
     }
   }
   if (!flushSetAside(journal, message) || !flushAll()) return false;
-  for (const Staged& s : staged) {
-    if (s.copy.setAside || s.aside) continue;  // moved aside only
-    if (fs::Result r = files_.renameReplaceUnflushed(in(s.copy.folder, s.temporary),
-                                                     in(s.copy.folder, s.copy.name));
+  for (const Entry& e : journal.entries) {
+    if (e.intoSet() || e.asideOnly()) continue;  // moved aside only
+    if (fs::Result r = files_.renameReplaceUnflushed(inFolder(e.folder, e.temporary),
+                                                     inFolder(e.folder, e.name));
         !r) {
-      message = replaceFailure(files_, s, r);
+      message = replaceFailure(files_, e, r);
       return false;
     }
   }
@@ -405,14 +299,15 @@ bool LibrarySwitch::replaceAll(const Journal& journal, std::string& message) {
   return flushAll();
 }
 
-bool LibrarySwitch::flushSetAside(const Journal& journal, std::string& message) {
-  if (!anySetAside(journal.entries)) return true;
+bool LibrarySwitch::flushSetAside(const SwitchJournal& journal, std::string& message) {
+  if (!journal.anyIntoSet()) return true;
   const ReplacedFiles replacedFiles(files_, journal.musicFolder);
   const std::string iTunes = Locations::iTunesFolder(journal.musicFolder);
-  const std::string set = in(Locations::replacedFolder(journal.musicFolder), journal.replacedSet);
+  const std::string set =
+      inFolder(Locations::replacedFolder(journal.musicFolder), journal.replacedSet);
   // Where the files went before where they left, so that a power cut never loses both entries;
   // the folders on the way were made durable as they were made.
-  for (const std::string& folder : {in(set, replacedFiles.originOf(iTunes)), iTunes}) {
+  for (const std::string& folder : {inFolder(set, replacedFiles.originOf(iTunes)), iTunes}) {
     if (fs::Result r = files_.flushFolder(folder); !r) {
       message = "Could not write the changes in " + quoted(files_.shownPath(folder)) +
                 " to the disk: " + r.reason;
@@ -422,87 +317,39 @@ bool LibrarySwitch::flushSetAside(const Journal& journal, std::string& message) 
   return true;
 }
 
-// Works from what is on disk, not from how far the switch believed it got: an operation that
-// reported a failure may still have taken place.
-bool LibrarySwitch::undoAll(const Journal& journal) {
-  const std::vector<Staged>& staged = journal.entries;
-  const ReplacedFiles replacedFiles(files_, journal.musicFolder);
-  for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
-    const Staged& s = *it;
-    const std::string target = in(s.copy.folder, s.copy.name);
-    if (s.copy.setAside) {
-      // A file in the target's place is not ours to move: the set goes on keeping the old one.
-      const std::string kept =
-          replacedFiles.keptPath(journal.replacedSet, s.copy.folder, s.copy.name);
-      if (files_.kindOf(kept) == fs::EntryKind::File && !files_.exists(target) &&
-          !files_.renameReplace(kept, target))
-        return false;
-      continue;
-    }
-    const std::string temporary = in(s.copy.folder, s.temporary);
-    const std::string backup = in(s.copy.folder, s.backup);
-    if (files_.exists(backup)) {
-      if (!files_.renameReplace(backup, target)) return false;
-    } else if (!s.hadTarget && !files_.exists(temporary) && files_.exists(target)) {
-      if (!files_.removeFile(target)) return false;
-    }
-    if (!s.aside && files_.exists(temporary)) files_.removeFile(temporary);
+void LibrarySwitch::keepReplaced(const SwitchJournal& journal) {
+  ReplacedFiles replaced(files_, journal.musicFolder);
+  for (const Entry& e : journal.entries) {
+    if (e.intoSet()) continue;  // in the set already
+    const std::string backup = inFolder(e.folder, e.backup);
+    if (!files_.exists(backup)) continue;
+    // What cannot be kept is deleted: the switch is made, and the backup would only be swept.
+    if (!replaced.keep(journal.replacedSet, e.folder, backup, e.name)) files_.removeFile(backup);
   }
-  // A file the switch brought in is gone for good before the journal that says so goes.
-  for (const std::string& folder : foldersOf(staged))
-    if (!files_.flushFolder(folder)) return false;
-  return true;
+  // The set can be put back only when it is whole, and when the journal says which library
+  // was active before.
+  bool whole = !journal.previous.empty();
+  ReplacedFiles::Record record{journal.previous, journal.library, {}};
+  for (const Entry& e : journal.entries) {
+    if (!whole) break;
+    if (e.hadTarget) whole = replaced.holds(journal.replacedSet, e.folder, e.name);
+    else record.added.emplace_back(replaced.originOf(e.folder), e.name);
+  }
+  replaced.complete(journal.replacedSet, whole ? &record : nullptr);
 }
 
-bool LibrarySwitch::finishAll(const Journal& journal) {
-  ReplacedFiles replacedFiles(files_, journal.musicFolder);
-  bool setAside = false;
-  for (const Staged& s : journal.entries) {
-    if (s.copy.setAside) {
-      // Once the set holds it the move is done: a file in the iTunes folder of that name is
-      // iTunes' new one.
-      const std::string target = in(s.copy.folder, s.copy.name);
-      if (files_.exists(replacedFiles.keptPath(journal.replacedSet, s.copy.folder, s.copy.name)) ||
-          files_.kindOf(target) != fs::EntryKind::File)
-        continue;
-      if (!replacedFiles.keep(journal.replacedSet, s.copy.folder, target, s.copy.name))
-        return false;
-      setAside = true;
-      continue;
-    }
-    if (s.aside) {
-      const std::string target = in(s.copy.folder, s.copy.name);
-      const std::string backup = in(s.copy.folder, s.backup);
-      if (!files_.exists(backup) && files_.kindOf(target) == fs::EntryKind::File &&
-          !files_.renameReplace(target, backup))
-        return false;
-      continue;
-    }
-    const std::string temporary = in(s.copy.folder, s.temporary);
-    if (!files_.exists(temporary)) continue;
-    const std::string target = in(s.copy.folder, s.copy.name);
-    const std::string backup = in(s.copy.folder, s.backup);
-    // The old content is moved aside here too, so that it is kept like that of any switch.
-    if (s.hadTarget && !files_.exists(backup) && files_.kindOf(target) == fs::EntryKind::File &&
-        !files_.renameReplace(target, backup))
-      return false;
-    if (!files_.renameReplace(temporary, target)) return false;
-  }
-  std::string unused;
-  return !setAside || flushSetAside(journal, unused);
-}
-
-bool LibrarySwitch::abandon(const Journal& journal, const std::string& journalFile,
-                            bool journalAttempted, std::size_t made) {
+bool LibrarySwitch::abandon(const SwitchJournal& journal, bool journalAttempted,
+                            std::size_t made) {
+  const std::string journalFile = journalPath(journal.musicFolder);
   if (journalAttempted && files_.exists(journalFile)) {
     // Say first that the switch is being undone, so that a crash from here on is undone too
     // rather than finished.
-    Journal undo = journal;
+    SwitchJournal undo = journal;
     undo.undo = true;
-    if (!files_.writeFile(journalFile, encode(undo))) return false;
+    if (!files_.writeFile(journalFile, undo.encode())) return false;
     if (!undoAll(journal)) return false;
     // Before the journal goes, so that a set left empty never outlives it.
-    if (anySetAside(journal.entries))
+    if (journal.anyIntoSet())
       ReplacedFiles(files_, journal.musicFolder).discardIfEmpty(journal.replacedSet);
     // Everything is back; a journal that stays is undone again, harmlessly, at the next start.
     files_.removeFile(journalFile);
@@ -510,379 +357,73 @@ bool LibrarySwitch::abandon(const Journal& journal, const std::string& journalFi
   }
   // Nothing was renamed: the temporaries are all there is to remove.
   for (std::size_t i = 0; i < made && i < journal.entries.size(); ++i) {
-    const Staged& s = journal.entries[i];
-    if (s.copy.setAside || s.aside) continue;
-    files_.removeFile(in(s.copy.folder, s.temporary));
+    const Entry& e = journal.entries[i];
+    if (e.intoSet() || e.asideOnly()) continue;
+    files_.removeFile(inFolder(e.folder, e.temporary));
   }
   return true;
 }
 
-void LibrarySwitch::keepReplaced(const Journal& journal) {
-  ReplacedFiles replaced(files_, journal.musicFolder);
-  for (const Staged& s : journal.entries) {
-    if (s.copy.setAside) continue;  // in the set already
-    const std::string backup = in(s.copy.folder, s.backup);
-    if (!files_.exists(backup)) continue;
-    // What cannot be kept is deleted, as it was before there were sets: the switch is made.
-    if (!replaced.keep(journal.replacedSet, s.copy.folder, backup, s.copy.name))
-      files_.removeFile(backup);
-  }
-  // The set can be put back only when it is whole, and when the journal says which library
-  // was active before: older journals do not.
-  bool whole = !journal.previous.empty();
-  ReplacedFiles::Record record{journal.previous, journal.library, {}};
-  for (const Staged& s : journal.entries) {
-    if (!whole) break;
-    if (s.hadTarget) whole = replaced.holds(journal.replacedSet, s.copy.folder, s.copy.name);
-    else record.added.emplace_back(replaced.originOf(s.copy.folder), s.copy.name);
-  }
-  replaced.complete(journal.replacedSet, whole ? &record : nullptr);
-}
-
-void LibrarySwitch::recover(const std::string& musicFolder) {
-  const std::string journalFile = journalPath(musicFolder);
-  if (files_.kindOf(journalFile) == fs::EntryKind::File) {
-    const std::string failed = "An interrupted switch of libraries could not be finished: ";
-    const std::string retry = ". Molvane tries again when it next starts";
-    std::string text;
-    if (fs::Result r = files_.readFile(journalFile, text); !r)
-      throw SwitchFailure(failed + "could not read " + quoted(files_.shownPath(journalFile)) +
-                          ": " + r.reason + retry);
-    Journal journal;
-    journal.musicFolder = musicFolder;
-    if (!decode(text, journal))
-      throw SwitchFailure(failed + quoted(files_.shownPath(journalFile)) +
-                          " is not a record that Molvane wrote; the folders were left as they "
-                          "are");
-    // A journal sends renames and deletions where it says: it is followed only while every
-    // entry stays in the folders a switch changes.
-    if (const std::string stray = strayEntry(journal, musicFolder, journalFile); !stray.empty())
-      throw SwitchFailure(failed + stray +
-                          ". No file was touched and the record was left where it is; remove it "
-                          "once the libraries' files are as they should be");
-    if (journal.isRename()) {
-      recoverRename(journal, musicFolder);
-    } else if (journal.undo) {
-      if (!undoAll(journal))
-        throw SwitchFailure(failed + "its files could not be put back" + retry);
-      if (anySetAside(journal.entries))
-        ReplacedFiles(files_, musicFolder).discardIfEmpty(journal.replacedSet);
-    } else {
-      if (!finishAll(journal))
-        throw SwitchFailure(failed + "the files of " + quoted(journal.library) +
-                            " could not be put in place" + retry);
-      try {
-        storeName_(journal.library);
-      } catch (const SwitchFailure& e) {
-        // The journal stays, so the next start stores the name again.
-        std::string why = e.what();
-        if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z')
-          why[0] = static_cast<char>(why[0] - 'A' + 'a');
-        throw SwitchFailure(failed + why + retry);
-      }
-      keepReplaced(journal);
-    }
-    if (fs::Result r = files_.removeFile(journalFile); !r)
-      throw SwitchFailure(failed + "could not remove " + quoted(files_.shownPath(journalFile)) +
-                          ": " + r.reason + retry);
-  }
-  sweep(musicFolder);
-}
-
-void LibrarySwitch::sweep(const std::string& musicFolder) {
-  const std::string root = Locations::librariesRoot(musicFolder);
-  std::vector<std::string> folders = {Locations::iTunesFolder(musicFolder), root};
-  for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(root)))
-    if (e.isDirectory && LibraryNames::passesEntryFilter(e.name)) folders.push_back(in(root, e.name));
-  // The kept sets: a record being written when the power went leaves its temporary there.
-  const std::string sets = Locations::replacedFolder(musicFolder);
-  std::vector<std::string> setFolders;
-  for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(sets)))
-    if (e.isDirectory && ReplacedFiles::isSetName(e.name)) setFolders.push_back(in(sets, e.name));
-  // Only the temporaries are asked for: a library folder can hold thousands of other files.
-  const std::string temporaries = std::string(fs::kTemporaryPrefix) + "*";
-  for (const std::string& folder : setFolders)
-    for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder, temporaries)))
-      if (!e.isDirectory && e.name.rfind(fs::kTemporaryPrefix, 0) == 0)
-        files_.removeFile(in(folder, e.name));
-  for (const std::string& folder : folders) {
-    for (const fs::DirEntry& e : files_.findEntries(Locations::searchPath(folder, temporaries))) {
-      if (e.name.rfind(fs::kTemporaryPrefix, 0) != 0) continue;
-      if (folder == root && e.name == kJournalName) continue;
-      if (!e.isDirectory) {
-        files_.removeFile(in(folder, e.name));
-      } else if (folder == root) {
-        // A library's folder that was being filled when the program stopped: the files it
-        // holds are copies, and the library was never added.
-        const std::string half = in(root, e.name);
-        for (const fs::DirEntry& f : files_.findEntries(Locations::searchPath(half)))
-          if (!f.isDirectory) files_.removeFile(in(half, f.name));
-        files_.removeDirectory(half);
-      }
-    }
-  }
-}
-
-std::string LibrarySwitch::strayEntry(const Journal& journal, const std::string& musicFolder,
-                                      const std::string& journalFile) {
-  const std::string iTunes = Locations::iTunesFolder(musicFolder);
-  const std::string root = Locations::librariesRoot(musicFolder);
-  auto at = [&](std::size_t line) {
-    return "line " + std::to_string(line) + " of " + quoted(files_.shownPath(journalFile)) +
-           " names ";
-  };
-  if (journal.isRename()) {
-    // The rename takes line 3, the library to store line 4.
-    for (const std::string* name : {&journal.renameFrom, &journal.renameTo})
-      if (!isLibraryName(*name))
-        return at(3) + "the library " + shown(*name) + ", which is no library's name";
-    if (!journal.library.empty() && journal.library != journal.renameTo)
-      return at(4) + "the library " + shown(journal.library) + ", which is not the new name";
-    return {};
-  }
-  // The header and the mode take lines 1 and 2, the library line 3, the library active before
-  // and the set of replaced files the next lines when there are any; the entries follow.
-  const std::size_t firstEntry =
-      4 + (journal.previous.empty() ? 0 : 1) + (journal.replacedSet.empty() ? 0 : 1);
-  if (!journal.previous.empty() && !isLibraryName(journal.previous))
-    return at(4) + "the library " + shown(journal.previous) + ", which is no library's name";
-  if (!isLibraryName(journal.library))
-    return at(3) + "the library " + shown(journal.library) + ", which is no library's name";
-  for (std::size_t i = 0; i < journal.entries.size(); ++i) {
-    const Staged& s = journal.entries[i];
-    const std::string& folder = s.copy.folder;
-    // Only iTunes' own database files ever leave, and only the iTunes folder.
-    if (s.copy.setAside) {
-      if (folder != iTunes)
-        return at(i + firstEntry) + "the folder " + shown(files_.shownPath(folder)) +
-               ", which is not the iTunes folder " + quoted(files_.shownPath(iTunes));
-      if (!isLibraryFile(s.copy.name))
-        return at(i + firstEntry) + "the file " + shown(s.copy.name) +
-               ", which is not one of the iTunes library's database files";
-      continue;
-    }
-    const bool libraryFolder =
-        Locations::folderOf(folder) == root && isLibraryName(folder.substr(root.size() + 1));
-    if (folder != iTunes && !libraryFolder)
-      return at(i + firstEntry) + "the folder " + shown(files_.shownPath(folder)) +
-             ", which is neither the iTunes folder nor a library folder in " +
-             quoted(files_.shownPath(root));
-    if (!isPlainName(s.copy.name))
-      return at(i + firstEntry) + "the file " + shown(s.copy.name) +
-             ", which is no plain file name";
-    if (s.aside ? !isOurBackup(s.backup) : !areOurTemporaries(s.temporary, s.backup))
-      return at(i + firstEntry) + "the temporary files " + shown(s.temporary) + " and " +
-             shown(s.backup) + ", which are not Molvane's";
-  }
-  return {};
-}
-
-std::string LibrarySwitch::encode(const Journal& journal) {
-  std::string text = std::string(kJournalHeader) + "\n";
-  text += journal.undo ? "mode undo\n" : "mode finish\n";
-  if (journal.isRename()) {
-    text += "rename " + escape(journal.renameFrom) + "\t" + escape(journal.renameTo) +
-            (journal.renameVia.empty() ? "" : "\t" + journal.renameVia) + "\n";
-    if (!journal.library.empty()) text += "library " + escape(journal.library) + "\n";
-    return text + "end\n";
-  }
-  text += "library " + escape(journal.library) + "\n";
-  if (!journal.previous.empty()) text += "previous " + escape(journal.previous) + "\n";
-  if (!journal.replacedSet.empty()) text += "keep " + journal.replacedSet + "\n";
-  for (const Staged& s : journal.entries) {
-    if (s.copy.setAside) {
-      text += "aside " + escape(s.copy.folder) + "\t" + escape(s.copy.name) + "\n";
-      continue;
-    }
-    if (s.aside) {
-      text += "aside " + escape(s.copy.folder) + "\t" + escape(s.copy.name) + "\t" + s.backup +
-              "\n";
-      continue;
-    }
-    text += "copy " + escape(s.copy.folder) + "\t" + escape(s.copy.name) + "\t" + s.temporary +
-            "\t" + s.backup + "\t" + (s.hadTarget ? "1" : "0") + "\n";
-  }
-  text += "end\n";
-  return text;
-}
-
-bool LibrarySwitch::decode(const std::string& text, Journal& journal) {
-  std::vector<std::string> lines = split(text, '\n');
-  // A whole journal ends with "end" and a line break.
-  if (lines.size() < 4 || !lines.back().empty() || lines[lines.size() - 2] != "end") return false;
-  lines.resize(lines.size() - 2);
-  if (lines[0] != kJournalHeader) return false;
-  if (lines[1] == "mode undo") journal.undo = true;
-  else if (lines[1] == "mode finish") journal.undo = false;
-  else return false;
-  journal.renameFrom.clear();
-  journal.renameTo.clear();
-  journal.renameVia.clear();
-  journal.previous.clear();
-  journal.library.clear();
-  if (lines[2].rfind("rename ", 0) == 0) {
-    // A rename: the two names, then the name to store when the library is the active one.
-    const std::vector<std::string> names = split(lines[2].substr(7), '\t');
-    if ((names.size() != 2 && names.size() != 3) || !unescape(names[0], journal.renameFrom) ||
-        !unescape(names[1], journal.renameTo) || journal.renameFrom.empty() ||
-        journal.renameTo.empty())
-      return false;
-    // A change of case goes by a temporary name of the program's own.
-    journal.renameVia = names.size() == 3 ? names[2] : std::string();
-    if (!journal.renameVia.empty() && !isRenameStep(journal.renameVia)) return false;
-    if (lines.size() == 4) {
-      if (lines[3].rfind("library ", 0) != 0 || !unescape(lines[3].substr(8), journal.library) ||
-          journal.library.empty())
+// Works from what is on disk, not from how far the switch believed it got: an operation that
+// reported a failure may still have taken place.
+bool LibrarySwitch::undoAll(const SwitchJournal& journal) {
+  const ReplacedFiles replacedFiles(files_, journal.musicFolder);
+  for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
+    const Entry& e = *it;
+    const std::string target = inFolder(e.folder, e.name);
+    if (e.intoSet()) {
+      // A file in the target's place is not ours to move: the set goes on keeping the old one.
+      const std::string kept = replacedFiles.keptPath(journal.replacedSet, e.folder, e.name);
+      if (files_.kindOf(kept) == fs::EntryKind::File && !files_.exists(target) &&
+          !files_.renameReplace(kept, target))
         return false;
-    } else if (lines.size() != 3) {
-      return false;
-    }
-    journal.replacedSet.clear();
-    journal.entries.clear();
-    return true;
-  }
-  if (lines[2].rfind("library ", 0) != 0 || !unescape(lines[2].substr(8), journal.library))
-    return false;
-  std::size_t next = 3;
-  if (next < lines.size() && lines[next].rfind("previous ", 0) == 0) {
-    if (!unescape(lines[next++].substr(9), journal.previous) || journal.previous.empty())
-      return false;
-  }
-  journal.replacedSet.clear();
-  if (next < lines.size() && lines[next].rfind("keep ", 0) == 0) {
-    journal.replacedSet = lines[next++].substr(5);
-    if (!ReplacedFiles::isSetName(journal.replacedSet)) return false;
-  }
-  journal.entries.clear();
-  for (std::size_t i = next; i < lines.size(); ++i) {
-    // A file that leaves its folder with nothing in its place: straight into the set (two
-    // fields; the set must be named), or to a backup of its own that the set takes later (three).
-    if (lines[i].rfind("aside ", 0) == 0) {
-      const std::vector<std::string> fields = split(lines[i].substr(6), '\t');
-      if (fields.size() != 2 && fields.size() != 3) return false;
-      if (fields.size() == 2 && journal.replacedSet.empty()) return false;
-      Staged s;
-      if (!unescape(fields[0], s.copy.folder) || !unescape(fields[1], s.copy.name)) return false;
-      if (s.copy.folder.empty() || s.copy.name.empty()) return false;
-      if (fields.size() == 2) {
-        s.copy.setAside = true;
-      } else {
-        s.backup = fields[2];
-        if (!isTemporaryName(s.backup)) return false;
-        s.aside = true;
-      }
-      s.hadTarget = true;
-      journal.entries.push_back(std::move(s));
       continue;
     }
-    if (lines[i].rfind("copy ", 0) != 0) return false;
-    const std::vector<std::string> fields = split(lines[i].substr(5), '\t');
-    if (fields.size() != 5) return false;
-    Staged s;
-    if (!unescape(fields[0], s.copy.folder) || !unescape(fields[1], s.copy.name)) return false;
-    s.temporary = fields[2];
-    s.backup = fields[3];
-    if (!isTemporaryName(s.temporary) || !isTemporaryName(s.backup)) return false;
-    if (fields[4] != "0" && fields[4] != "1") return false;
-    s.hadTarget = fields[4] == "1";
-    if (s.copy.folder.empty() || s.copy.name.empty()) return false;
-    journal.entries.push_back(std::move(s));
-  }
-  return true;
-}
-
-bool LibrarySwitch::holdsFolderNamed(const std::string& musicFolder, const std::string& name) {
-  for (const fs::DirEntry& e :
-       files_.findEntries(Locations::searchPath(Locations::librariesRoot(musicFolder))))
-    if (e.isDirectory && e.name == name) return true;
-  return false;
-}
-
-fs::Result LibrarySwitch::moveFolder(const std::string& musicFolder, const std::string& have,
-                                     const std::string& want, const std::string& via,
-                                     std::string& folder) {
-  // Works from what is on disk, names compared exactly, so it can run again after a crash.
-  auto path = [&](const std::string& name) { return Locations::libraryFolder(musicFolder, name); };
-  if (holdsFolderNamed(musicFolder, have) && !holdsFolderNamed(musicFolder, want)) {
-    folder = path(have);
-    if (via.empty()) return files_.renameFolder(folder, path(want));
-    if (fs::Result r = files_.renameFolder(folder, path(via)); !r) return r;
-  }
-  if (!via.empty() && holdsFolderNamed(musicFolder, via)) {
-    folder = path(via);
-    return files_.renameFolder(folder, path(want));
-  }
-  return fs::Result::success();
-}
-
-void LibrarySwitch::renameLibrary(const std::string& musicFolder, const std::string& from,
-                                  const std::string& to, bool active) {
-  const std::string journalFile = journalPath(musicFolder);
-  if (files_.kindOf(journalFile) != fs::EntryKind::Missing)
-    throw SwitchFailure(
-        "An earlier switch of libraries was not finished. Restart Molvane to finish it before "
-        "renaming a library");
-  Journal journal;
-  journal.renameFrom = from;
-  journal.renameTo = to;
-  // A system that ignores case may keep the old case when asked for a new one (Wine does): a
-  // change of case goes by a name of the program's own, hidden from the scans. Not one of the
-  // temporaries' names, which the start-up sweep removes with what they hold.
-  if (LibraryNames::sameLibraryName(from, to)) journal.renameVia = kRenamePrefix + randomToken();
-  if (active) journal.library = to;
-  const std::string root = Locations::librariesRoot(musicFolder);
-  if (fs::Result r = files_.writeFile(journalFile, encode(journal)); !r) {
-    const std::string message =
-        "Could not write " + quoted(kJournalName) + " in " + quoted(files_.shownPath(root)) + ": " +
-        r.reason;
-    // A journal that was written all the same would finish the rename at the next start.
-    if (files_.exists(journalFile) && !abandonRename(journal, journalFile, musicFolder))
-      throw SwitchFailure(message + kNotUndone);
-    throw SwitchFailure(message + kNothingChanged);
-  }
-  std::string folder = Locations::libraryFolder(musicFolder, from);
-  if (fs::Result r = moveFolder(musicFolder, from, to, journal.renameVia, folder); !r) {
-    const std::string message = "Could not rename the folder " +
-                                quoted(files_.shownPath(Locations::libraryFolder(musicFolder, from))) +
-                                " to " + quoted(to) + ": " + r.reason;
-    if (!abandonRename(journal, journalFile, musicFolder))
-      throw SwitchFailure(message + kNotUndone);
-    throw SwitchFailure(message + kNothingChanged);
-  }
-  if (active) {
-    try {
-      storeName_(to);
-    } catch (const std::exception& e) {
-      if (!abandonRename(journal, journalFile, musicFolder))
-        throw SwitchFailure(std::string(e.what()) + kNotUndone);
-      throw;
+    const std::string temporary = inFolder(e.folder, e.temporary);
+    const std::string backup = inFolder(e.folder, e.backup);
+    if (files_.exists(backup)) {
+      if (!files_.renameReplace(backup, target)) return false;
+    } else if (!e.hadTarget && !files_.exists(temporary) && files_.exists(target)) {
+      if (!files_.removeFile(target)) return false;
     }
+    if (!e.asideOnly() && files_.exists(temporary)) files_.removeFile(temporary);
   }
-  // Renamed; a journal that stays is finished again, harmlessly, at the next start.
-  files_.removeFile(journalFile);
-}
-
-bool LibrarySwitch::abandonRename(const Journal& journal, const std::string& journalFile,
-                                  const std::string& musicFolder) {
-  Journal undo = journal;
-  undo.undo = true;
-  // Said first, so that a crash from here on is undone rather than finished.
-  if (!files_.writeFile(journalFile, encode(undo))) return false;
-  std::string folder;
-  if (!moveFolder(musicFolder, journal.renameTo, journal.renameFrom, journal.renameVia, folder))
-    return false;
-  files_.removeFile(journalFile);
+  // A file the switch brought in is gone for good before the journal that says so goes.
+  for (const std::string& folder : journal.folders())
+    if (!files_.flushFolder(folder)) return false;
   return true;
 }
 
-void LibrarySwitch::recoverRename(const Journal& journal, const std::string& musicFolder) {
-  const std::string& have = journal.undo ? journal.renameTo : journal.renameFrom;
-  const std::string& want = journal.undo ? journal.renameFrom : journal.renameTo;
-  std::string folder;
-  if (fs::Result r = moveFolder(musicFolder, have, want, journal.renameVia, folder); !r)
-    throw SwitchFailure("An interrupted rename of the library " + quoted(journal.renameFrom) +
-                        " could not be finished: the folder " + quoted(files_.shownPath(folder)) +
-                        " could not be renamed to " + quoted(want) + ": " + r.reason +
-                        ". Molvane tries again when it next starts");
-  if (!journal.library.empty()) storeName_(want);
+bool LibrarySwitch::finishAll(const SwitchJournal& journal) {
+  ReplacedFiles replacedFiles(files_, journal.musicFolder);
+  bool setAside = false;
+  for (const Entry& e : journal.entries) {
+    const std::string target = inFolder(e.folder, e.name);
+    if (e.intoSet()) {
+      // Once the set holds it the move is done: a file in the iTunes folder of that name is
+      // iTunes' new one.
+      if (files_.exists(replacedFiles.keptPath(journal.replacedSet, e.folder, e.name)) ||
+          files_.kindOf(target) != fs::EntryKind::File)
+        continue;
+      if (!replacedFiles.keep(journal.replacedSet, e.folder, target, e.name)) return false;
+      setAside = true;
+      continue;
+    }
+    const std::string backup = inFolder(e.folder, e.backup);
+    if (e.asideOnly()) {
+      if (!files_.exists(backup) && files_.kindOf(target) == fs::EntryKind::File &&
+          !files_.renameReplace(target, backup))
+        return false;
+      continue;
+    }
+    const std::string temporary = inFolder(e.folder, e.temporary);
+    if (!files_.exists(temporary)) continue;
+    // The old content is moved aside here too, so that it is kept like that of any switch.
+    if (e.hadTarget && !files_.exists(backup) && files_.kindOf(target) == fs::EntryKind::File &&
+        !files_.renameReplace(target, backup))
+      return false;
+    if (!files_.renameReplace(temporary, target)) return false;
+  }
+  std::string unused;
+  return !setAside || flushSetAside(journal, unused);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clock/Clock.h"
+#include "SwitchJournal.h"
 #include "files/FileSystem.h"
 
 // What "Make library active" was asked to do, as the main window's controls said it.
@@ -34,6 +35,11 @@ using SwitchProgress =
 // registry's exception, or as a SwitchFailure whose what() says what could not be written (in
 // words that can follow "could not be finished: ").
 using StoreLibraryName = std::function<void(const std::string& name)>;
+
+// Has what belongs to a library follow it to its new name once its folder has it (its desktop
+// shortcuts). Answers what could not follow, in words for the user; empty when all did. It may
+// run again for the same rename, after a crash.
+using FollowRename = std::function<std::string(const std::string& from, const std::string& to)>;
 
 // A switch that was refused or could not be brought to an end; what() is the user's message.
 class SwitchFailure : public std::runtime_error {
@@ -73,7 +79,7 @@ public:
     LocalTime when;
   };
 
-  LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName);
+  LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName, FollowRename follow = {});
 
   // The copies that give exactly the result of the save-back pass followed by the load pass,
   // each taken from the state before the switch. A missing source or a folder as source is left
@@ -81,9 +87,15 @@ public:
   // database files that no copy replaces or saves into it are set aside.
   std::vector<Copy> plan(const SwitchRequest& request);
 
-  // Raises SwitchFailure while a switch of this session could neither finish nor be undone:
-  // only start-up recovery may touch those files now.
-  void refuseWhileUnfinished(const std::string& musicFolder);
+  // Why a command that changes the libraries' folders (doing, e.g. "switching again") must wait
+  // while a switch of this session could neither finish nor be undone, in words for the user
+  // without a closing full stop: only start-up recovery may touch those files now. Empty when
+  // no switch is unfinished.
+  static std::string unfinishedSwitch(fs::FileSystem& files, const std::string& musicFolder,
+                                      const std::string& doing);
+  // Raises that refusal as a SwitchFailure.
+  void refuseWhileUnfinished(const std::string& musicFolder,
+                             const std::string& doing = "switching again");
 
   // Raises SwitchFailure (or the registry's own exception) when the switch cannot be made; then
   // nothing has changed.
@@ -93,8 +105,9 @@ public:
   // Gives a library's folder a new name and, for the active library, stores the new name as
   // "Library Name", all or nothing: a crash leaves the old name in both places or the new one
   // in both once recover has run. Raises SwitchFailure (or the registry's own exception) when
-  // it cannot; then nothing has changed.
-  void renameLibrary(const std::string& musicFolder, const std::string& from,
+  // it cannot; then nothing has changed. Once renamed, what belongs to the library follows it
+  // (recover has it follow too); answers what could not, which leaves the rename standing.
+  std::string renameLibrary(const std::string& musicFolder, const std::string& from,
                      const std::string& to, bool active);
 
   // At start-up: finishes (or, if it was being abandoned, undoes) a switch that the process or
@@ -106,53 +119,41 @@ public:
   // The journal of a switch under way: a hidden file in the libraries root.
   static std::string journalPath(const std::string& musicFolder);
 
-  // A staged copy: where its new content waits, and where the old content waits until the
-  // switch is over and it moves into the switch's set of replaced files.
-  struct Staged {
-    Copy copy;
-    std::string temporary;  // name of the new content beside the target; none when set aside
-    std::string backup;     // name the old content is moved to while the switch may be undone;
-                            // none when set aside, which moves it into the set itself
-    bool hadTarget = false; // the target existed before the switch
-    bool aside = false;     // the target only moves to the backup; temporary is empty
-    std::uint64_t size = 0;
-  };
-
 private:
-  struct Journal {
-    std::string musicFolder;  // not recorded: the journal lies in it
-    bool undo = false;
-    std::string library;      // empty in a rename journal of a library that is not active
-    std::string previous;     // the library active before; empty: not known (older journals)
-    std::string replacedSet;  // the set that keeps the replaced files; empty: none is kept
-    std::vector<Staged> entries;
-    // A rename journal has these and no entries.
-    std::string renameFrom, renameTo;
-    std::string renameVia;  // a change of case only: the temporary name the folder passes by
-    bool isRename() const { return !renameFrom.empty(); }
-  };
+  using Entry = SwitchJournal::Entry;
 
-  // Each answers whether it brought the files to the state it names.
-  bool stage(std::vector<Staged>& staged, std::size_t& made, const SwitchProgress& progress,
+  // What a failure message ends with: the files are as they were, or they could not be put
+  // back either.
+  static constexpr const char* kNothingChanged = ". Nothing was changed";
+  static constexpr const char* kNotUndone =
+      ". The switch could not be undone either; restart Molvane to put the libraries in order";
+
+  // The switch, in the order it runs (LibrarySwitch.cpp). Each answers whether it brought the
+  // files to the state it names.
+  // The plan's files as journal entries, with the names of their temporaries.
+  SwitchJournal journalFor(const Plan& plan);
+  bool stage(std::vector<Entry>& entries, std::size_t& made, const SwitchProgress& progress,
              std::string& message, bool& cancelled);
-  bool replaceAll(const Journal& journal, std::string& message);
-  // These two work from what is on disk, so they can be run again after a crash.
-  bool undoAll(const Journal& journal);
-  bool finishAll(const Journal& journal);
+  bool replaceAll(const SwitchJournal& journal, std::string& message);
   // Makes the moves of files set aside into the set durable; message says what failed.
-  bool flushSetAside(const Journal& journal, std::string& message);
-  // Puts every file back after a failure at any point before "Library Name" was stored.
-  bool abandon(const Journal& journal, const std::string& journalFile, bool journalAttempted,
-               std::size_t made);
+  bool flushSetAside(const SwitchJournal& journal, std::string& message);
   // Once "Library Name" names the new library: moves the replaced files into the journal's set
   // (deleting those that cannot move) and completes the set. Works from what is on disk.
-  void keepReplaced(const Journal& journal);
+  void keepReplaced(const SwitchJournal& journal);
+  // Puts every file back after a failure at any point before "Library Name" was stored.
+  bool abandon(const SwitchJournal& journal, bool journalAttempted, std::size_t made);
+  // These two work from what is on disk, so they can be run again after a crash.
+  bool undoAll(const SwitchJournal& journal);
+  bool finishAll(const SwitchJournal& journal);
+
+  // Start-up (LibrarySwitchRecovery.cpp): the program's leftovers removed.
   void sweep(const std::string& musicFolder);
+
+  // Renaming (LibrarySwitchRename.cpp).
   // A rename journal at start-up, finished or undone as it says.
-  void recoverRename(const Journal& journal, const std::string& musicFolder);
+  void recoverRename(const SwitchJournal& journal);
   // Puts a folder back under its old name after a failed rename; answers whether it is.
-  bool abandonRename(const Journal& journal, const std::string& journalFile,
-                     const std::string& musicFolder);
+  bool abandonRename(const SwitchJournal& journal);
   // Moves the library folder named have to want, by via when it is not empty, from wherever
   // on that way it is; folder is the one a failed rename was of.
   fs::Result moveFolder(const std::string& musicFolder, const std::string& have,
@@ -160,14 +161,7 @@ private:
   // Whether the libraries root holds a folder of exactly that name (case included).
   bool holdsFolderNamed(const std::string& musicFolder, const std::string& name);
 
-  // Where and how a decoded journal strays from the iTunes folder, the library folders of this
-  // music folder and the temporaries a switch makes, in words for the user; empty when it
-  // does not.
-  std::string strayEntry(const Journal& journal, const std::string& musicFolder,
-                         const std::string& journalFile);
-  static std::string encode(const Journal& journal);
-  static bool decode(const std::string& text, Journal& journal);
-
   fs::FileSystem& files_;
   StoreLibraryName storeName_;
+  FollowRename follow_;
 };

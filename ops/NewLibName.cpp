@@ -4,6 +4,7 @@
 
 #include "FailureReporter.h"
 #include "LibraryAdder.h"
+#include "LibraryImport.h"
 #include "controls/TApplication.h"
 
 TForm2::TForm2(TApplication& app, Globals& globals, MainView view, Services& services)
@@ -30,6 +31,28 @@ void TForm2::CreateNewLib(TForm& mainForm) {
   if (g_.LibCount > 4) return;
   // Already open: neither moved nor brought to the front.
   if (Showing()) return;
+  // Left open for a folder's library and closed by its close box: what it held was the
+  // folder's, not a new library's.
+  if (!source_.empty()) {
+    source_.clear();
+    Edit1->Clear();
+  }
+  Open(mainForm);
+}
+
+void TForm2::AddLibFromFolder(TForm& mainForm, const std::string& folder) {
+  source_ = folder;
+  Edit1->SetText(LibraryImport::proposedName(folder));
+  Edit1->SelectAll();
+  SetActiveControl(Edit1);
+  if (Showing()) {
+    Application().Backend().bringToFront(*this);
+    return;
+  }
+  Open(mainForm);
+}
+
+void TForm2::Open(TForm& mainForm) {
   if (!openedBefore_) {
     ControlBackend& backend = Application().Backend();
     const TRect at = centredOver(backend.outerRect(mainForm), backend.outerRect(*this));
@@ -45,17 +68,29 @@ void TForm2::Accept(TObject*, std::uint16_t& Key, TShiftState) {
   // Every other key only edits; the modifiers are not looked at.
   if (Key != VK_RETURN) return;
   LibraryAdder adder(services_.files, g_, v_, services_.processes, services_.progress);
-  if (const LibraryAdder::Result result = adder.add(Edit1->Text());
-      result.outcome != LibraryAdder::Outcome::Added) {
+  LibraryAdder::Result result;
+  if (source_.empty()) {
+    result = adder.add(Edit1->Text());
+  } else {
+    // The folder may have changed since it was chosen: asked again.
+    LibraryImport import(services_.files, g_, v_);
+    if (std::string why = import.refusal(source_); !why.empty())
+      result = {LibraryAdder::Outcome::NotAdded, why};
+    else
+      result = adder.addFrom(Edit1->Text(), source_, import.databaseFiles(source_));
+  }
+  if (result.outcome != LibraryAdder::Outcome::Added) {
     // The dialog stays open with the text, so the user can correct it or try again.
     if (!result.why.empty()) Application().Reporter().showFailure(failureBoxText(result.why));
     return;
   }
+  source_.clear();
   Edit1->Clear();
   Hide();
 }
 
 void TForm2::Cancel(TObject*) {
+  source_.clear();
   Edit1->Clear();
   Hide();
 }

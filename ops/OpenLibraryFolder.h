@@ -11,3 +11,7 @@
 // does.
 void OpenLibraryFolder(ShellOpener& shell, std::uintptr_t owner, fs::FileSystem& files,
                        const std::string& musicFolder, const std::string& library);
+
+// Opens any folder the same way: the one an export made.
+void OpenFolder(ShellOpener& shell, std::uintptr_t owner, fs::FileSystem& files,
+                const std::string& folder);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Locations.h"
+#include "Quoted.h"
 #include "controls/TCheckBox.h"
 
 void SettingsClick(Globals& globals, MainView view) {
@@ -19,13 +20,13 @@ void ShowHelp(ShellOpener& shell, std::uintptr_t owner, const std::string& execu
   const std::string help = helpFilePath(executablePath);
   if (const std::string why = shell.open(owner, "open", help, {}, {}, kSwShowMaximized);
       !why.empty())
-    throw std::runtime_error("Molvane could not open its help file \"" + files.shownPath(help) +
-                             "\": " + why);
+    throw std::runtime_error("Molvane could not open its help file " + quoted(files.shownPath(help)) +
+                             ": " + why);
 }
 
 void ZarnetHyperLink(ShellOpener& shell, std::uintptr_t owner) {
   if (const std::string why = shell.open(owner, "open", kMakerWebAddress, {}, {}, kSwShow);
       !why.empty())
-    throw std::runtime_error("Molvane could not open its web site \"" +
-                             std::string(kMakerWebAddress) + "\": " + why);
+    throw std::runtime_error("Molvane could not open its web site " +
+                             quoted(kMakerWebAddress) + ": " + why);
 }

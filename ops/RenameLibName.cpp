@@ -1,9 +1,12 @@
 #include "RenameLibName.h"
 
+#include <memory>
 #include <utility>
 
 #include "LibraryRenamer.h"
+#include "LibraryShortcuts.h"
 #include "NewLibName.h"
+#include "FailureReporter.h"
 #include "controls/TApplication.h"
 #include "controls/TRadioGroup.h"
 
@@ -41,9 +44,20 @@ void TForm3::Accept(TObject* Sender, std::uint16_t& Key, TShiftState) {
   }
   if (Key != VK_RETURN) return;
   // A refusal or a failure is shown, and the dialog stays open with the text.
-  LibraryRenamer(services_.files, g_, v_, lists_, storeName_).rename(slot_, Edit1->Text());
+  std::unique_ptr<LibraryShortcuts> shortcuts;
+  if (services_.shortcuts)
+    shortcuts = std::make_unique<LibraryShortcuts>(services_.files, *services_.shortcuts,
+                                                   g_.MusicFolder, services_.commandStyle);
+  const std::string notFollowed =
+      LibraryRenamer(services_.files, g_, v_, lists_, storeName_, shortcuts.get())
+          .rename(slot_, Edit1->Text());
   ModalResult = mrOk;
   Hide();
+  // The library has its new name whatever its shortcuts did.
+  if (!notFollowed.empty())
+    Application().Reporter().showFailure(
+        failureBoxText("The library was renamed, but its desktop shortcut could not follow: " +
+                       notFollowed));
 }
 
 void TForm3::Cancel(TObject*) {

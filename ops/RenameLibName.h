@@ -18,9 +18,9 @@ public:
   TForm3(TApplication& app, Globals& globals, MainView view, Services& services,
          LibraryLists& lists, StoreLibraryName storeName);
 
-  TLabel* Label1;
-  TEdit* Edit1;
-  TButton* Button1;
+  TLabel* Label1;   // "Library name:"
+  TEdit* Edit1;     // the name typed
+  TButton* Button1; // "Cancel"
 
   // Asks for a new name of the slot's library, modal, centred over mainForm each time;
   // answers whether the library was renamed.

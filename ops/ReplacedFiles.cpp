@@ -7,6 +7,7 @@
 
 #include "LibraryNames.h"
 #include "Locations.h"
+#include "Quoted.h"
 #include "RecordText.h"
 
 namespace {
@@ -39,6 +40,13 @@ std::string ReplacedFiles::stamp(const LocalTime& t) {
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d.%02d.%02d", t.year, t.month, t.day, t.hour,
                 t.minute, t.second);
   return text;
+}
+
+std::string ReplacedFiles::shownTime(const std::string& set) {
+  // The stamp's dots stand for the colons a name cannot hold.
+  std::string time = set.substr(0, kStampLength);
+  std::replace(time.begin(), time.end(), '.', ':');
+  return time;
 }
 
 bool ReplacedFiles::isSetName(const std::string& name) {
@@ -79,7 +87,7 @@ fs::Result ReplacedFiles::ensureFolder(const std::string& folder) {
   if (ready_.count(folder)) return fs::Result::success();
   const fs::EntryKind kind = files_.kindOf(folder);
   if (kind == fs::EntryKind::File)
-    return {fs::Error::Exists, "a file \"" + files_.shownPath(folder) + "\" is in the way"};
+    return {fs::Error::Exists, "a file " + quoted(files_.shownPath(folder)) + " is in the way"};
   if (kind == fs::EntryKind::Missing) {
     if (fs::Result r = files_.createDirectory(folder); !r) return r;
     // On the disk before anything is moved into it: a power cut could otherwise keep the move
@@ -109,7 +117,7 @@ fs::Result ReplacedFiles::keep(const std::string& set, const std::string& folder
   const std::string target = in(originFolder, name);
   if (files_.exists(target))
     return {fs::Error::Exists,
-            "\"" + files_.shownPath(originFolder) + "\" holds a file of that name already"};
+            quoted(files_.shownPath(originFolder)) + " holds a file of that name already"};
   // A rename only: across volumes it fails, and the file is not kept rather than copied.
   if (fs::Result r = files_.renameReplaceUnflushed(path, target); !r) return r;
   sources_.insert(folder);
@@ -262,9 +270,7 @@ std::string ReplacedFiles::folderOfOrigin(const std::string& origin) const {
   } else if (LibraryNames::sameLibraryName(library, kITunesOrigin)) {
     return {};
   }
-  if (library.find_first_of("\\/") != std::string::npos || library.find_first_not_of(". ") ==
-      std::string::npos || !LibraryNames::isLibraryEntry(library))
-    return {};
+  if (!LibraryNames::isLibraryFolderName(library)) return {};
   return Locations::libraryFolder(musicFolder_, library);
 }
 

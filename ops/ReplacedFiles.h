@@ -18,7 +18,8 @@
 // The newest kSetsKept sets stay; older ones go once a new set is complete.
 // A set whose switch knew which library was active before it also holds a record, "Switch.txt",
 // of the two libraries and of the files the switch added where there were none: with it the
-// set can be put back (an undo). Sets without one, older ones among them, are kept only.
+// set can be put back (an undo). A set without one (its switch did not know which library was
+// active before) is kept only.
 class ReplacedFiles {
 public:
   // The record of a set: which library was active before its switch and which after, and the
@@ -42,6 +43,8 @@ public:
   // "2026-12-12 15.04.05": no colon, so that Windows can hold it in a name; names sort as the
   // times follow each other.
   static std::string stamp(const LocalTime& when);
+  // A set's time as the user reads it: "2026-12-12 15:04:05", whatever number follows.
+  static std::string shownTime(const std::string& set);
   // Whether a name is one that newSetName gives.
   static bool isSetName(const std::string& name);
   // A name for the set of a switch made at that time that no set has yet: the stamp, or for a

@@ -1,36 +1,25 @@
 #include "SwitchUndo.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
 
-#include "ITunesCheck.h"
+#include "ITunesRestart.h"
 #include "LibraryNames.h"
 #include "Locations.h"
-#include "MakeLibActive.h"
 #include "ProgressSession.h"
+#include "Quoted.h"
+#include "SwitchQuestions.h"
 #include "controls/TCheckBox.h"
 #include "controls/TCheckListBox.h"
 #include "controls/TImage.h"
 #include "controls/TRadioGroup.h"
 
-namespace {
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-}  // namespace
-
 SwitchUndo::SwitchUndo(fs::FileSystem& files, Globals& globals, MainView view, LibraryLists& lists,
                        StoreLibraryName storeName)
     : files_(files), g_(globals), v_(view), lists_(lists), storeName_(std::move(storeName)) {}
-
-std::string SwitchUndo::shownTime(const std::string& set) {
-  // "2026-12-12 15.04.05", maybe with " (2)" after it.
-  std::string time = set.substr(0, 19);
-  if (time.size() == 19) time[13] = time[16] = ':';
-  return time;
-}
 
 SwitchUndo::Candidate SwitchUndo::candidate() {
   Candidate c;
@@ -40,7 +29,7 @@ SwitchUndo::Candidate SwitchUndo::candidate() {
     c.why = "There is no switch to undo.";
     return c;
   }
-  const std::string last = "The last switch, of " + shownTime(c.set) + ", ";
+  const std::string last = "The last switch, of " + ReplacedFiles::shownTime(c.set) + ", ";
   if (!replaced.readRecord(c.set, c.record)) {
     c.why = last + "cannot be undone: Molvane kept its files, but not which libraries it "
                    "switched between. Its files are in " +
@@ -83,7 +72,7 @@ SwitchUndo::Candidate SwitchUndo::candidate() {
 }
 
 std::string SwitchUndo::question(const Candidate& c, bool saveBack) {
-  std::string text = "Undo the switch of " + shownTime(c.set) + " from " + quoted(c.record.from) +
+  std::string text = "Undo the switch of " + ReplacedFiles::shownTime(c.set) + " from " + quoted(c.record.from) +
                      " to " + quoted(c.record.to) + "? The iTunes folder and " +
                      quoted(c.record.from) + " get back the files they had before it.";
   if (saveBack)
@@ -139,33 +128,29 @@ LibrarySwitch::Plan SwitchUndo::plan(const Candidate& c, bool saveBack,
   return plan;
 }
 
-bool SwitchUndo::run(Clock& clock, ProcessProbe* processes, ProgressDisplay* progress,
-                     const std::vector<ITunesPreferenceFile>& iTunesPreferences,
-                     FailureReporter* reporter) {
+CommandOutcome SwitchUndo::run(Clock& clock, ProcessProbe* processes, ProgressDisplay* progress,
+                               const std::vector<ITunesPreferenceFile>& iTunesPreferences,
+                               FailureReporter* reporter, ProcessControl* programs) {
+  constexpr const char* kTitle = "Undoing the last switch";
   const Candidate c = candidate();
   if (!c.ok()) throw SwitchFailure(c.why);
-  refuseWhileITunesRuns(processes);
+  ITunesRestart iTunes(processes, programs, reporter);
+  if (!iTunes.agreed("undo the last switch")) return CommandOutcome::Declined;
   const bool saveBack = v_.CheckBox1.Checked();
-  if (reporter && !reporter->askYesNo(question(c, saveBack))) return false;
-  if (!iTunesWouldSeeOrUserAgrees(g_, files_, iTunesPreferences, reporter)) return false;
+  if (reporter && !reporter->askYesNo(question(c, saveBack))) return CommandOutcome::Declined;
+  if (!iTunesWouldSeeOrUserAgrees(g_.MusicFolder, files_, iTunesPreferences, reporter))
+    return CommandOutcome::Declined;
 
-  std::vector<std::string> ticked;
-  const TCheckListBox& list = v_.CheckListBox1;
-  for (int i = 0; i < list.Count(); ++i)
-    if (list.Checked(i)) ticked.push_back(list.Item(i));
-  const LibrarySwitch::Plan plan = this->plan(c, saveBack, ticked, clock.now());
-
-  std::optional<ProgressSession> shown;
-  const SwitchProgress report = [&shown, progress](std::uint64_t done, std::uint64_t total,
-                                                   const std::string& file) {
-    if (!shown) shown.emplace(progress, "Undoing the last switch", total);
-    return shown->update(file, done);
-  };
-  if (LibrarySwitch(files_, storeName_).run(plan, report) != LibrarySwitch::Outcome::Done)
-    return false;
+  const LibrarySwitch::Plan plan =
+      this->plan(c, saveBack, LibraryLists::tickedFiles(v_.CheckListBox1), clock.now());
+  if (!iTunes.quit(progress, kTitle)) return CommandOutcome::Declined;
+  SwitchProgressShown shown(progress, kTitle);
+  if (LibrarySwitch(files_, storeName_).run(plan, std::ref(shown)) != LibrarySwitch::Outcome::Done)
+    return CommandOutcome::Declined;
 
   // The lamp moves, and the shown library's files may have changed.
   const int selected = v_.LibGroup.ItemIndex();
   lists_.Rescan(selected >= 0 ? v_.LibGroup.Item(selected) : std::string(), c.record.from);
-  return true;
+  if (iTunes.quitHere() && !iTunes.start(c.record.from)) return CommandOutcome::Failed;
+  return CommandOutcome::Done;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandOutcome.h"
 #include "FailureReporter.h"
 #include "Globals.h"
 #include "ITunesPreferences.h"
@@ -13,6 +14,7 @@
 #include "clock/Clock.h"
 #include "controls/ProgressDisplay.h"
 #include "files/FileSystem.h"
+#include "process/ProcessControl.h"
 #include "process/ProcessProbe.h"
 
 // "Undo last switch...": puts back what the newest kept set holds. The iTunes folder and the
@@ -35,19 +37,19 @@ public:
 
   // The question asked before the undo, for the set and whether the save-back applies.
   static std::string question(const Candidate& c, bool saveBack);
-  // A set's name as the user reads its time: "2026-12-12 15:04:05".
-  static std::string shownTime(const std::string& set);
 
   // The copies and moves that put the set back, the save-back first when asked for; ticked
   // are the file list's ticked items, which the save-back covers as a switch's does.
   LibrarySwitch::Plan plan(const Candidate& c, bool saveBack,
                            const std::vector<std::string>& ticked, const LocalTime& when);
 
-  // The whole command as the window runs it: refusals (no set to undo, iTunes running) raised
-  // as exceptions, the question, iTunes' preferences question, the undo with its progress, the
-  // lamp and the file list. Answers whether the undo was made.
-  bool run(Clock& clock, ProcessProbe* processes, ProgressDisplay* progress,
-           const std::vector<ITunesPreferenceFile>& iTunesPreferences, FailureReporter* reporter);
+  // The whole command as the window runs it: refusals (no set to undo) raised as exceptions;
+  // while iTunes runs, whether to quit it and start it again after the undo (refused without
+  // programs to quit it, as MakeLibActive does); the question, iTunes' preferences question,
+  // the undo with its progress, the lamp and the file list. Answers how it ended.
+  CommandOutcome run(Clock& clock, ProcessProbe* processes, ProgressDisplay* progress,
+                     const std::vector<ITunesPreferenceFile>& iTunesPreferences,
+                     FailureReporter* reporter, ProcessControl* programs = nullptr);
 
 private:
   fs::FileSystem& files_;

@@ -1,23 +1,44 @@
 #include "Main.h"
 
 #include "ActiveLibraryRecord.h"
+#include "ActiveLibraryStore.h"
 #include "ITunesCheck.h"
+#include "LibraryAdder.h"
+#include "LibraryExporter.h"
 #include "LibraryFiles.h"
+#include "LibraryImport.h"
+#include "LibraryNames.h"
+#include "LibraryRemover.h"
+#include "LibraryShortcuts.h"
 #include "Locations.h"
 #include "MakeLibActive.h"
 #include "MusicFolderChoice.h"
 #include "NewLibName.h"
-#include "LibraryRemover.h"
 #include "OpenLibraryFolder.h"
 #include "Options.h"
+#include "Quoted.h"
 #include "RenameLibName.h"
+#include "StartupRecovery.h"
 #include "SwitchUndo.h"
 #include "controls/ControlBackend.h"
 
 namespace {
 
-// The context menu's items, in order; the separator stands before undo.
-enum LibGroupCommand { kMakeActive, kRename, kRemove, kOpenFolder, kSeparator, kUndo };
+// The context menu's items, in order: the selected library's commands, then adding one from a
+// folder, then undo.
+enum LibGroupCommand {
+  kMakeActive,
+  kMakeActiveAndStartITunes,
+  kRename,
+  kRemove,
+  kOpenFolder,
+  kExport,
+  kCreateShortcut,
+  kSeparator,
+  kAddFromFolder,
+  kUndoSeparator,
+  kUndo,
+};
 
 }  // namespace
 
@@ -39,6 +60,7 @@ TForm1::TForm1(TApplication& app, Services& services)
       services_(services),
       lists_(services.files, globals_, view()) {
   OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnDropFiles = [this](TObject* s, const std::vector<std::string>& paths) { FormDropFiles(s, paths); };
   LibGroup->OnClick = [this](TObject* s) { LibGroupClick(s); };
   LibGroup->OnContextPopup = [this](TObject* s, int x, int y) { LibGroupContextPopup(s, x, y); };
   LibGroup->OnKeyDown = [this](TObject* s, std::uint16_t& k, TShiftState sh) {
@@ -50,6 +72,7 @@ TForm1::TForm1(TApplication& app, Services& services)
   SpeedButton2->OnClick = [this](TObject* s) { ZarnetHyperLink(s); };
   CheckBox1->OnClick = [this](TObject* s) { SettingsClick(s); };
   CheckBox2->OnClick = [this](TObject* s) { SettingsClick(s); };
+  app.OnIdle = [this](TObject*) { NameSlots(); };
 }
 
 TForm1::~TForm1() = default;
@@ -73,7 +96,10 @@ void TForm1::FormCreate(TObject*) {
       {Locations::musicFolder(drive, path), services_.systemMusicFolder}, services_.files);
   g.MusicFolder = music.folder;
   g.MusicFoldersLookedAt = music.lookedAt;
-  recoverInterruptedSwitch(g.MusicFolder, services_.files, services_.registry);
+  recoverInterruptedSwitch(g.MusicFolder, services_.files, services_.registry,
+                           followingShortcuts(services_.files, services_.shortcuts, g.MusicFolder,
+                                              services_.commandStyle));
+  if (const std::unique_ptr<LibraryShortcuts> shortcuts = Shortcuts()) shortcuts->sweep();
 
   const std::string iTunes = Locations::iTunesFolder(g.MusicFolder);
   lists_.FindFiles(iTunes);
@@ -137,8 +163,8 @@ bool TForm1::SeedFirstLibrary() {
   for (const std::string& folder : {Locations::librariesRoot(g.MusicFolder), library}) {
     if (files.isDirectory(folder)) continue;
     if (const fs::Result made = files.createDirectory(folder); !made) {
-      reporter.showFailure("Molvane could not make the folder \"" + files.shownPath(folder) +
-                           "\" for its first library: " + made.reason +
+      reporter.showFailure("Molvane could not make the folder " + quoted(files.shownPath(folder)) +
+                           " for its first library: " + made.reason +
                            ". It will try again at the next start.");
       return false;
     }
@@ -150,9 +176,9 @@ bool TForm1::SeedFirstLibrary() {
     if (files.kindOf(source) != fs::EntryKind::File) continue;
     const fs::Result copied = files.copyFile(source, Locations::inFolder(library, name));
     if (!copied) {
-      reporter.showFailure("Molvane could not copy \"" + name + "\" from \"" +
-                           files.shownPath(iTunes) + "\" into its first library \"" +
-                           files.shownPath(library) + "\": " + copied.reason +
+      reporter.showFailure("Molvane could not copy " + quoted(name) + " from " +
+                           quoted(files.shownPath(iTunes)) + " into its first library " +
+                           quoted(files.shownPath(library)) + ": " + copied.reason +
                            ". It will try again at the next start.");
       return false;
     }
@@ -161,10 +187,9 @@ bool TForm1::SeedFirstLibrary() {
   // here on. "Library Name" already names it, or, where the record did, names what the
   // installer wrote, which no longer decides.
   if (const fs::Result r = ActiveLibraryRecord(files, g.MusicFolder).write(g.ActiveLibName); !r) {
-    reporter.showFailure("Molvane could not write \"" +
-                         std::string(ActiveLibraryRecord::kFileName) + "\" in \"" +
-                         files.shownPath(Locations::librariesRoot(g.MusicFolder)) +
-                         "\", which says which library your iTunes folder holds: " + r.reason +
+    reporter.showFailure("Molvane could not write " + quoted(ActiveLibraryRecord::kFileName) +
+                         " in " + quoted(files.shownPath(Locations::librariesRoot(g.MusicFolder))) +
+                         ", which says which library your iTunes folder holds: " + r.reason +
                          ". It will try again at the next start.");
     return false;
   }
@@ -173,17 +198,43 @@ bool TForm1::SeedFirstLibrary() {
 
 void TForm1::FindLibs() { lists_.FindLibs(); }
 
+void TForm1::NameSlots() {
+  const int lamp = LibraryLists::indicatorSlot(Image1->Top());
+  for (int slot = 0; slot < LibGroup->Count(); ++slot) {
+    std::string name = LibGroup->Item(slot);
+    if (slot >= globals_.LibCount) name = kEmptySlotName;
+    // Where Molvane cannot tell which library the iTunes folder holds, the lamp stands beside
+    // the first slot only for want of another place: no slot is said to be active.
+    else if (slot == lamp && globals_.ActiveLibKnown) name += kActiveSlotSuffix;
+    LibGroup->SetItemAccessibleName(slot, name);
+  }
+}
+
 void TForm1::LibGroupClick(TObject*) { lists_.LibGroupClick(); }
 
-void TForm1::MakeLibActive(TObject*) {
-  ::MakeLibActive(globals_, view(), services_.files, services_.clock, services_.processes,
-                  services_.progress, services_.iTunesPreferences, &Application().Reporter(),
-                  services_.appPackageFolders);
+CommandOutcome TForm1::MakeLibActive(TObject*) { return Activate(false); }
+
+CommandOutcome TForm1::MakeActiveAndStartITunes(TObject*) { return Activate(true); }
+
+CommandOutcome TForm1::Activate(bool startITunes) {
+  try {
+    return ::MakeLibActive(globals_, view(), services_.files, services_.clock,
+                           services_.processes, services_.progress, services_.iTunesPreferences,
+                           &Application().Reporter(), services_.appPackageFolders,
+                           services_.programs, startITunes);
+  } catch (const std::exception& e) {
+    Application().ShowException(e);
+    return CommandOutcome::Failed;
+  }
 }
 
-void TForm1::CreateNewLib(TObject*) {
-  if (Form2) Form2->CreateNewLib(*this);
+TForm2& TForm1::NameDialog() {
+  // Made when first needed: the main window shows without waiting for a window it may never use.
+  if (!Form2) Form2 = &Application().CreateForm<TForm2>(globals_, view(), services_);
+  return *Form2;
 }
+
+void TForm1::CreateNewLib(TObject*) { NameDialog().CreateNewLib(*this); }
 
 void TForm1::SettingsClick(TObject*) { ::SettingsClick(globals_, view()); }
 
@@ -205,12 +256,17 @@ std::vector<TMenuItem> TForm1::LibGroupMenu(int slot) {
   const bool library = slot >= 0 && slot < globals_.LibCount && slot == LibGroup->ItemIndex();
   const bool active = slot == globals_.ActiveLib;
   SwitchUndo undo(services_.files, globals_, view(), lists_,
-                  [this](const std::string& name) { storeActiveLibraryName(globals_, services_.files, name); });
+                  activeLibraryStore(globals_, services_.files));
   return {
       {"&Make library active", library},
+      {"Make active and start &iTunes", library},
       {"Re&name library...", library},
       {"&Remove library...", library && !active && services_.trash},
       {"&Open library folder", library},
+      {"E&xport library...", library},
+      {"Create desktop s&hortcut", library && services_.shortcuts},
+      {{}, false, true},
+      {"Add library from &folder...", true},
       {{}, false, true},
       {"&Undo last switch...", undo.candidate().ok()},
   };
@@ -222,9 +278,13 @@ void TForm1::LibGroupContextPopup(TObject* Sender, int X, int Y) {
                                                        LibGroupMenu(LibGroup->PopupIndex()));
   switch (chosen) {
     case kMakeActive: MakeLibActive(Sender); break;
+    case kMakeActiveAndStartITunes: MakeActiveAndStartITunes(Sender); break;
     case kRename: RenameLib(Sender); break;
     case kRemove: RemoveLib(Sender); break;
     case kOpenFolder: OpenLibFolder(Sender); break;
+    case kExport: ExportLib(Sender); break;
+    case kCreateShortcut: CreateShortcut(Sender); break;
+    case kAddFromFolder: AddLibFromFolder(Sender); break;
     case kUndo: UndoLastSwitch(Sender); break;
     default: break;
   }
@@ -241,20 +301,58 @@ void TForm1::RenameLib(TObject*) {
   if (!Form3)
     Form3 = &Application().CreateForm<TForm3>(
         globals_, view(), services_, lists_,
-        [this](const std::string& name) { storeActiveLibraryName(globals_, services_.files, name); });
+        activeLibraryStore(globals_, services_.files));
   Form3->RenameLib(*this, LibGroup->ItemIndex());
 }
 
 void TForm1::RemoveLib(TObject*) {
   if (!LibrarySelected() || !services_.trash) return;
   const int slot = LibGroup->ItemIndex();
-  LibraryRemover remover(services_.files, *services_.trash, globals_, view(), lists_);
+  const std::unique_ptr<LibraryShortcuts> shortcuts = Shortcuts();
+  LibraryRemover remover(services_.files, *services_.trash, globals_, view(), lists_,
+                         shortcuts.get());
   if (std::string why = remover.refusal(slot); !why.empty()) {
     Application().Reporter().showInformation(why);
     return;
   }
   if (!Application().Reporter().askYesNo(remover.question(slot))) return;
-  remover.remove(slot);
+  if (const std::string left = remover.remove(slot); !left.empty())
+    Application().Reporter().showFailure(
+        failureBoxText("The library was removed, but its desktop shortcut could not go: " + left));
+}
+
+std::unique_ptr<LibraryShortcuts> TForm1::Shortcuts() {
+  if (!services_.shortcuts) return nullptr;
+  return std::make_unique<LibraryShortcuts>(services_.files, *services_.shortcuts,
+                                            globals_.MusicFolder, services_.commandStyle);
+}
+
+void TForm1::CreateShortcut(TObject*) {
+  const std::unique_ptr<LibraryShortcuts> shortcuts = Shortcuts();
+  if (!LibrarySelected() || !shortcuts) return;
+  const std::string library = LibGroup->Item(LibGroup->ItemIndex());
+  shortcuts->make(library);
+  Application().Reporter().showInformation(
+      "The shortcut " + quoted(LibraryShortcuts::title(library)) +
+      " is on your desktop. It makes " + quoted(library) +
+      " the active library and starts iTunes.");
+}
+
+int TForm1::RunCommand(const CommandLine::Request& request) {
+  if (request.kind != CommandLine::Request::Kind::Activate) return CommandLine::kDone;
+  int slot = -1;
+  for (int i = 0; i < globals_.LibCount; ++i)
+    if (LibraryNames::sameLibraryName(LibGroup->Item(i), request.library)) slot = i;
+  if (slot < 0) {
+    Application().Reporter().showFailure(
+        failureBoxText(CommandLine::noLibraryText(request.library)));
+    return CommandLine::kNotDone;
+  }
+  // As a user's click would: the slot's files listed, then the menu's own handler.
+  LibGroup->SetItemIndex(slot);
+  const CommandOutcome outcome =
+      request.startITunes ? MakeActiveAndStartITunes(Button2) : MakeLibActive(Button2);
+  return outcome == CommandOutcome::Done ? CommandLine::kDone : CommandLine::kNotDone;
 }
 
 void TForm1::OpenLibFolder(TObject*) {
@@ -266,7 +364,89 @@ void TForm1::OpenLibFolder(TObject*) {
 
 void TForm1::UndoLastSwitch(TObject*) {
   SwitchUndo(services_.files, globals_, view(), lists_,
-             [this](const std::string& name) { storeActiveLibraryName(globals_, services_.files, name); })
+             activeLibraryStore(globals_, services_.files))
       .run(services_.clock, services_.processes, services_.progress, services_.iTunesPreferences,
-           &Application().Reporter());
+           &Application().Reporter(), services_.programs);
+}
+
+int runCommand(TApplication& app, TForm1* main, const CommandLine::Request& request) {
+  if (!main) return CommandLine::kBusy;
+  return app.userCommand([&] { return main->RunCommand(request); }, CommandLine::kNotDone)
+      .value_or(CommandLine::kBusy);
+}
+
+int answerHandedRequest(TApplication& app, TForm1* main, const std::string& line) {
+  app.BringToFront();
+  const std::optional<CommandLine::Request> request = CommandLine::decode(line);
+  return request ? runCommand(app, main, *request) : CommandLine::kBadCommandLine;
+}
+
+int runProgram(TApplication& app, TForm1* main, const CommandLine::Request& request) {
+  int exitCode = CommandLine::kDone;
+  if (request.kind == CommandLine::Request::Kind::Activate)
+    app.Post([&] {
+      exitCode = runCommand(app, main, request);
+      if (exitCode == CommandLine::kBusy) exitCode = CommandLine::kNotDone;
+      app.Terminate();
+    });
+  app.Run();
+  return exitCode;
+}
+
+void TForm1::AddLibFromFolder(TObject*) {
+  LibraryAdder adder(services_.files, globals_, view());
+  if (std::string full = adder.slotsRefusal(); !full.empty()) {
+    Application().Reporter().showInformation(full);
+    return;
+  }
+  const std::string folder = Application().Backend().chooseFolder(
+      *this, LibraryImport::kPickerTitle, globals_.MusicFolder);
+  if (!folder.empty()) BringInFolder(folder);
+}
+
+void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Paths) {
+  if (std::string full = LibraryAdder(services_.files, globals_, view()).slotsRefusal();
+      !full.empty()) {
+    Application().Reporter().showInformation(full);
+    return;
+  }
+  const LibraryImport::Dropped dropped =
+      LibraryImport(services_.files, globals_, view()).dropped(Paths);
+  if (!dropped.why.empty()) {
+    Application().Reporter().showInformation(dropped.why);
+    return;
+  }
+  BringInFolder(dropped.folder);
+}
+
+void TForm1::BringInFolder(const std::string& folder) {
+  if (std::string why = LibraryImport(services_.files, globals_, view()).refusal(folder);
+      !why.empty()) {
+    Application().Reporter().showInformation(why);
+    return;
+  }
+  NameDialog().AddLibFromFolder(*this, folder);
+}
+
+void TForm1::ExportLib(TObject*) {
+  if (!LibrarySelected()) return;
+  const int slot = LibGroup->ItemIndex();
+  LibraryExporter exporter(services_.files, globals_, view(), services_.processes,
+                           services_.progress);
+  FailureReporter& reporter = Application().Reporter();
+  if (std::string why = exporter.refusal(slot); !why.empty()) {
+    reporter.showInformation(why);
+    return;
+  }
+  const std::string chosen = Application().Backend().chooseFolder(
+      *this, LibraryExporter::kPickerTitle, globals_.MusicFolder);
+  if (chosen.empty()) return;
+  const LibraryExporter::Result result = exporter.exportTo(slot, chosen);
+  if (result.outcome != LibraryExporter::Outcome::Exported) {
+    if (!result.message.empty()) reporter.showFailure(failureBoxText(result.message));
+    return;
+  }
+  if (reporter.showInformationOffering(result.message, LibraryExporter::kOpenFolder))
+    ::OpenFolder(services_.shell, Application().Backend().nativeHandle(*this), services_.files,
+                 result.folder);
 }

@@ -4,13 +4,17 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "CommandLine.h"
 #include "Main.h"
-#include "NewLibName.h"
 #include "layout/Layout.h"
+#include "shell/WindowsCommandLine.h"
 #include "win32/Win32Clock.h"
+#include "win32/Win32DesktopShortcuts.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32KnownFolders.h"
+#include "win32/Win32ProcessControl.h"
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
@@ -38,11 +42,35 @@ std::string executablePath() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string title = "Molvane";
+  const CommandLine::Style style = CommandLine::Style::Windows;
+  std::vector<std::string> arguments = WindowsCommandLine::split(GetCommandLineA());
+  arguments.erase(arguments.begin());
+  const CommandLine::Request request = CommandLine::parse(arguments);
+  if (request.kind == CommandLine::Request::Kind::Help) {
+    Win32Reporter(title).showInformation(CommandLine::usage(style));
+    return CommandLine::kDone;
+  }
+  if (request.kind == CommandLine::Request::Kind::Bad) {
+    Win32Reporter(title).showFailure(failureBoxText(CommandLine::badCommandLineText(request, style)));
+    return CommandLine::kBadCommandLine;
+  }
   // Before anything else: a later start touches no folder and no setting.
   Win32SingleInstance instance("Local\\Zarnet.Molvane", Win32Backend::kFormClass,
                                windowLayout("Main").prop("caption"));
   try {
-    if (!instance.claim()) return 0;
+    if (!instance.claim(CommandLine::encode(request))) {
+      // The running copy did it, or said why not; this copy says only what it could not hear.
+      if (instance.answer() == CommandLine::kBusy) {
+        Win32Reporter(title).showInformation(CommandLine::busyText());
+        return CommandLine::kNotDone;
+      }
+      if (instance.answer() == SingleInstance::kUnreachable) {
+        Win32Reporter(title).showFailure(
+            failureBoxText(CommandLine::unreachableText(instance.why())));
+        return CommandLine::kNotDone;
+      }
+      return instance.answer();
+    }
   } catch (const std::exception& e) {
     Win32Reporter(title).showFailure(failureBoxText(e.what()));
     return 1;
@@ -52,11 +80,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32FileSystem files;
   Win32ShellOpener shell;
   Win32ProcessProbe processes;
+  Win32ProcessControl programs;
   Win32Clock clock;
   Win32ProgressDisplay progress;
   Win32Trash trash;
   Services services{registry, files, shell, clock, executablePath(), &processes, &progress};
   services.trash = &trash;
+  services.programs = &programs;
+  services.commandStyle = style;
+  Win32DesktopShortcuts shortcuts(services.executablePath, Win32KnownFolders::desktop());
+  services.shortcuts = &shortcuts;
   services.systemMusicFolder = Win32KnownFolders::music();
   for (const std::string& file : Win32KnownFolders::iTunesPreferenceFiles())
     services.iTunesPreferences.push_back({file, ""});
@@ -67,19 +100,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32Reporter reporter(title);
   TApplication app(backend, reporter);
   app.Title = title;
-  instance.serve([&app] { app.BringToFront(); });
+  TForm1* mainForm = nullptr;
+  instance.serve(
+      [&app, &mainForm](const std::string& line) { return answerHandedRequest(app, mainForm, line); });
   try {
-    TForm1& form1 = app.CreateForm<TForm1>(services);
-    TForm2& form2 = app.CreateForm<TForm2>(form1.globals(), form1.view(), services);
-    form1.SetNameDialog(&form2);
+    mainForm = &app.CreateForm<TForm1>(services);
   } catch (const std::exception& e) {
     // A window the system would not make: nothing could be shown or run.
     reporter.showFailure(failureBoxText(e.what()));
     return 1;
   }
-  app.Run();
+  const int exitCode = runProgram(app, mainForm, request);
   // Closing the main window ends the process at once; the process's end takes the windows with
   // it. Taking them down one by one first would only cost time: under Wine without a window
   // manager, each window still on screen waits two seconds for one to confirm it is gone.
-  ExitProcess(0);
+  ExitProcess(static_cast<UINT>(exitCode));
 }

@@ -18,20 +18,24 @@ BUILD_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev 
   googletest libbenchmark-dev fp-utils fonts-dejavu-core fonts-dejavu-extra fonts-liberation2)
 # What showing and driving a real window needs.
 DISPLAY_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick)
+# What reading the program as a screen reader does needs: the accessibility bus, its Python
+# reader, and a session bus to carry it.
+SCREEN_READER_PACKAGES=(at-spi2-core python3-pyatspi dbus-x11)
 
 # What the cross build and Wine need (the posix-threads compilers: GoogleTest uses std::thread).
 WINDOWS_PACKAGES=(cmake make googletest gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 wine64 nsis fp-utils)
 # What the end-to-end suite needs besides the display: a window manager, OCR to read a message
-# box's text, and the menu entry's validator.
-E2E_PACKAGES=(openbox tesseract-ocr desktop-file-utils)
+# box's text, the menu entry's validator, and what a screen reader reads the program through.
+E2E_PACKAGES=(openbox tesseract-ocr desktop-file-utils "${SCREEN_READER_PACKAGES[@]}")
 # What the fuzz harnesses need: clang and its libFuzzer and sanitizers.
 FUZZ_PACKAGES=(build-essential cmake clang libclang-rt-14-dev)
 
 # The cross build's targets that the Windows suites run: scripts/test-windows the first two (and
 # molvane_version, which they bring), scripts/test-windows-ui the others.
 WINDOWS_TEST_TARGETS=(molvane_unit_tests molvane_win_tests)
-WINDOWS_UI_TARGETS=(molvane_win_ui_tests molvane_setup_probe molvane_window_probe installer)
+WINDOWS_UI_TARGETS=(molvane_win_ui_tests molvane_setup_probe molvane_window_probe
+  molvane_accessibility_probe molvane_fake_itunes installer)
 
 # build_program DIR [TARGET...]: configures and builds DIR (all targets when none are named).
 build_program() {

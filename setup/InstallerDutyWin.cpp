@@ -10,8 +10,9 @@
 //                             (the folders and the file it tries with are removed again)
 //   molvane-setup start PROGRAM  starts the program as the user who is signed in, with the
 //                             desktop's own rights, even when run elevated: the desktop's shell
-//                             starts it. Exit code 0 when it was started, 1 when it could not be
-//                             started without elevation
+//                             starts it, or, where there is none, this tool itself when its own
+//                             rights are no more than the user's. Exit code 0 when it was
+//                             started, 1 when it could not be started without elevation
 //   molvane-setup --version   prints the version
 // A failure is printed and ends with exit code 1 (nothing it made is left behind); a wrong
 // command line ends with 2.
@@ -20,6 +21,7 @@
 #include <shellapi.h>
 #include <shldisp.h>
 #include <shobjidl.h>
+#include <wtsapi32.h>
 
 #include <cstdio>
 #include <exception>
@@ -220,6 +222,69 @@ bool elevated() {
   return !known || elevation.TokenIsElevated != 0;
 }
 
+// Whether this process runs under Wine, which gives every program of the user the same
+// administrator's token and keeps no rights apart from those of the system's own user: there,
+// the user's own programs have the rights this one has.
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+std::wstring lowered(std::wstring text) {
+  CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+// One piece of the signed-in session's identity, empty when the system does not tell it.
+std::wstring sessionText(WTS_INFO_CLASS which) {
+  LPWSTR text = nullptr;
+  DWORD bytes = 0;
+  if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, which, &text,
+                                   &bytes))
+    return {};
+  std::wstring out = text ? text : L"";
+  WTSFreeMemory(text);
+  return out;
+}
+
+// Whether this process runs as the user signed in to its session, not as an administrator whose
+// name and password were typed in for the installer.
+bool runsAsTheSessionsUser() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  std::vector<BYTE> buffer(512);
+  DWORD size = 0;
+  const bool known = GetTokenInformation(token, TokenUser, buffer.data(),
+                                         static_cast<DWORD>(buffer.size()), &size);
+  CloseHandle(token);
+  if (!known) return false;
+  wchar_t name[256], domain[256];
+  DWORD nameLength = 256, domainLength = 256;
+  SID_NAME_USE use;
+  if (!LookupAccountSidW(nullptr, reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, name,
+                         &nameLength, domain, &domainLength, &use))
+    return false;
+  const std::wstring sessionUser = sessionText(WTSUserName);
+  const std::wstring sessionDomain = sessionText(WTSDomainName);
+  return !sessionUser.empty() && lowered(sessionUser) == lowered(name) &&
+         (sessionDomain.empty() || lowered(sessionDomain) == lowered(domain));
+}
+
+// Whether a program started by this process directly gets no more rights than the signed-in
+// user's own programs have: this process is not elevated; or it runs as that user where the
+// user's programs all run with the full token (User Account Control off, or Wine).
+bool noMoreThanTheUsersRights() {
+  if (!elevated()) return true;
+  if (!runsAsTheSessionsUser()) return false;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION_TYPE type = TokenElevationTypeFull;
+  DWORD size = 0;
+  const bool known = GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size);
+  CloseHandle(token);
+  return known && (type == TokenElevationTypeDefault || underWine());
+}
+
 // Releases a COM interface when it goes out of scope.
 template <class T>
 struct Com {
@@ -330,7 +395,7 @@ int startProgram(const std::wstring& program) {
   if (!started) started = startAsTheShellsUser(program, folder);
   // Without a desktop shell to ask, the program may be started directly only when that gives it
   // no more than the user's own rights.
-  if (!started && !elevated())
+  if (!started && noMoreThanTheUsersRights())
     started = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", program.c_str(), nullptr,
                                                       folder.c_str(), SW_SHOWNORMAL)) > 32;
   if (!started) {

@@ -25,5 +25,5 @@ struct Globals {
   // ActiveLibName among the libraries, or a switch made it so. Slot 0 stands in as the active
   // library otherwise, and saving the iTunes folder into it could overwrite another library.
   bool ActiveLibKnown = false;
-  std::unique_ptr<TRegistry> Reg;
+  std::unique_ptr<TRegistry> Reg;  // the registry accessor; its open key carries over
 };

@@ -6,6 +6,9 @@
 
 // iTunes keeps its library open and rewrites it while it runs, so nothing swaps its files then.
 inline const char* const kITunesExecutable = "iTunes.exe";
+// iTunes from the Microsoft Store, by its application user model ID: started where no iTunes.exe
+// is registered.
+inline const char* const kITunesStoreApp = "AppleInc.iTunes_nzyj5cx40ttqa!iTunes";
 inline const char* const kITunesRunningMessage = "iTunes is running. Close iTunes, then try again.";
 
 class ITunesRunning : public std::runtime_error {

@@ -12,7 +12,9 @@ LibraryLists::LibraryLists(fs::FileSystem& files, Globals& globals, MainView vie
 
 void LibraryLists::FindFiles(const std::string& folder) {
   TCheckListBox& list = v_.CheckListBox1;
-  for (const fs::DirEntry& entry : files_.findEntries(Locations::searchPath(folder))) {
+  const std::vector<fs::DirEntry> entries = files_.findEntries(Locations::searchPath(folder));
+  list.BeginUpdate();
+  for (const fs::DirEntry& entry : entries) {
     if (!LibraryNames::isFileListEntry(entry.name)) continue;
     list.Add(entry.name);
     if (isLibraryFile(entry.name)) {
@@ -21,6 +23,7 @@ void LibraryLists::FindFiles(const std::string& folder) {
       list.SetItemEnabled(last, false);
     }
   }
+  list.EndUpdate();
 }
 
 void LibraryLists::FindLibs() {
@@ -74,3 +77,10 @@ void LibraryLists::LibGroupClick() {
 }
 
 void LibraryLists::placeIndicator() { v_.Image1.SetTop(indicatorTop(g_.ActiveLib)); }
+
+std::vector<std::string> LibraryLists::tickedFiles(const TCheckListBox& list) {
+  std::vector<std::string> ticked;
+  for (const TCheckListBox::Entry& item : list.Items())
+    if (item.checked) ticked.push_back(item.text);
+  return ticked;
+}

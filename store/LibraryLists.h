@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Globals.h"
 #include "MainView.h"
@@ -29,8 +30,13 @@ public:
   // selection to the active slot when the picked slot holds no library.
   void LibGroupClick();
 
+  // The file list's ticked items, in list order: the files a switch moves.
+  static std::vector<std::string> tickedFiles(const TCheckListBox& list);
+
   // The indicator's top for a slot: two pixels below the top of the slot's row.
   static int indicatorTop(int slot) { return 48 + 24 * slot; }
+  // The slot an indicator at that top stands beside.
+  static int indicatorSlot(int top) { return (top - 48) / 24; }
   void placeIndicator();
 
 private:

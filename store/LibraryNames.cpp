@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Quoted.h"
+
 namespace LibraryNames {
 
 namespace {
@@ -36,8 +38,6 @@ bool isReservedDeviceName(const std::string& base) {
   return equalsIgnoringCase(stem, "COM") || equalsIgnoringCase(stem, "LPT");
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 }  // namespace
 
 std::string extensionOf(const std::string& name) {
@@ -53,6 +53,15 @@ bool isFileListEntry(const std::string& name) {
 
 bool isLibraryEntry(const std::string& name) {
   return passesEntryFilter(name) && extensionOf(name).size() < 4;
+}
+
+bool isPlainName(const std::string& name) {
+  return !name.empty() && name.find_first_of(std::string("\\/\0", 3)) == std::string::npos &&
+         name.find_first_not_of(". ") != std::string::npos;
+}
+
+bool isLibraryFolderName(const std::string& name) {
+  return isPlainName(name) && isLibraryEntry(name);
 }
 
 std::string newLibraryNameProblem(const std::string& name) {

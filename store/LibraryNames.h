@@ -19,6 +19,14 @@ bool isFileListEntry(const std::string& name);
 // The library scan lists names whose extension is shorter than 4 characters, dot included.
 bool isLibraryEntry(const std::string& name);
 
+// A name that stays inside its folder on every system: no separator of either kind, no zero
+// byte, and not made of dots and blanks only ("..", and the names Windows trims to it). What a
+// record read from the disk names is checked with it before any path is built from it.
+bool isPlainName(const std::string& name);
+// A plain name that the library scan lists: never one of the hidden folders beside the
+// libraries (the kept sets' folder, a folder passing by during a rename).
+bool isLibraryFolderName(const std::string& name);
+
 // Why the name, on its own, cannot be a new library's name, in words for the user; empty when
 // it can. Looks only at the name: whether it is taken, and whether its paths fit, are asked
 // separately below.

@@ -3,6 +3,7 @@
 #include "FolderNames.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
+#include "Quoted.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ MusicFolderChoice chooseMusicFolder(const std::vector<std::string>& candidates,
 
 std::string noITunesLibraryText(fs::FileSystem& files, const std::vector<std::string>& lookedAt,
                                 const std::string& musicFolder, bool iTunesFolderFound) {
-  const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
-  const auto path = [&files, &quoted](const std::string& p) { return quoted(files.shownPath(p)); };
+  const auto path = [&files](const std::string& p) { return quoted(files.shownPath(p)); };
   std::string where;
   if (iTunesFolderFound) {
     where =

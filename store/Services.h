@@ -3,14 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "FailureReporter.h"
 #include "ITunesPreferences.h"
 #include "clock/Clock.h"
 #include "controls/ProgressDisplay.h"
+#include "process/ProcessControl.h"
 #include "process/ProcessProbe.h"
 #include "files/FileSystem.h"
 #include "files/Trash.h"
 #include "registry/RegistryBackend.h"
+#include "shell/DesktopShortcuts.h"
 #include "shell/ShellOpener.h"
 
 // The platform services the handlers work with, built once by the program's entry (or by a
@@ -39,4 +42,11 @@ struct Services {
   // (%LOCALAPPDATA%\Packages), in the program's form; none means the Apple Music app is never
   // looked for.
   std::vector<std::string> appPackageFolders{};
+  // Asks iTunes to quit before a switch and starts it again after; none means a switch is
+  // refused while iTunes runs, and iTunes is never started.
+  ProcessControl* programs = nullptr;
+  // Where "Create desktop shortcut" makes its shortcuts; none means it cannot.
+  DesktopShortcuts* shortcuts = nullptr;
+  // How the shortcuts write the command line's options.
+  CommandLine::Style commandStyle = CommandLine::Style::Windows;
 };

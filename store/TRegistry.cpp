@@ -7,20 +7,20 @@
 
 namespace {
 
-std::string quoted(const char* format, const std::string& name) {
+std::string formatted(const char* format, const std::string& name) {
   std::string text = format;
   text.replace(text.find("%s"), 2, name);
   return text;
 }
 
 [[noreturn]] void failGet(const std::string& name) {
-  throw ERegistryException(quoted("Failed to get data for '%s'", name));
+  throw ERegistryException(formatted("Failed to get data for '%s'", name));
 }
 [[noreturn]] void failSet(const std::string& name) {
-  throw ERegistryException(quoted("Failed to set data for '%s'", name));
+  throw ERegistryException(formatted("Failed to set data for '%s'", name));
 }
 [[noreturn]] void failType(const std::string& name) {
-  throw ERegistryException(quoted("Invalid data type for '%s'", name));
+  throw ERegistryException(formatted("Invalid data type for '%s'", name));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ public:
   // Shows a popup menu at (x, y) of the form's client area and waits for the user: answers the
   // index of the chosen item, or -1 when the menu was closed without a choice.
   virtual int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) = 0;
+  // Runs task from the event loop, once it runs; a backend without one runs it when asked to
+  // run the loop.
+  virtual void post(std::function<void()> task) = 0;
+  // The system's folder picker, modal over the form, with the title as its caption, opening at
+  // startFolder: answers the folder chosen, or nothing when the user cancelled. Folders come
+  // and go in the program's form, with "\" separators.
+  virtual std::string chooseFolder(TForm& form, const std::string& title,
+                                   const std::string& startFolder) = 0;
   // Runs until quit(); answers at once on a backend without an event loop.
   virtual void runMessageLoop() = 0;
   virtual void quit() = 0;

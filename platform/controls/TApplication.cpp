@@ -25,22 +25,41 @@ void TApplication::userEvent(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    reporter_.showFailure(failureBoxText(e.what()));
+    ShowException(e);
   } catch (...) {
     reporter_.showFailure(failureBoxText("Unexpected failure"));
   }
+  if (OnIdle) OnIdle(nullptr);
+}
+
+void TApplication::ShowException(const std::exception& failure) {
+  reporter_.showFailure(failureBoxText(failure.what()));
 }
 
 void TApplication::runModal(const std::function<void()>& loop) {
   const bool was = handling_;
   handling_ = false;
+  ++modal_;
   struct Restore {
     bool& flag;
     bool value;
-    ~Restore() { flag = value; }
-  } restore{handling_, was};
+    int& depth;
+    ~Restore() {
+      flag = value;
+      --depth;
+    }
+  } restore{handling_, was, modal_};
   loop();
 }
+
+std::optional<int> TApplication::userCommand(const std::function<int()>& handler, int failed) {
+  if (handling_ || modal_ > 0) return std::nullopt;
+  int answer = failed;
+  userEvent([&] { answer = handler(); });
+  return answer;
+}
+
+void TApplication::Post(std::function<void()> task) { backend_.post(std::move(task)); }
 
 void TApplication::BringToFront() {
   if (TForm* main = MainForm(); main && main->Showing()) backend_.bringToFront(*main);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,9 +43,25 @@ public:
   // handler runs (a progress display lets the window system deliver it) runs nothing: each
   // handler runs to its end before the next begins.
   void userEvent(const std::function<void()>& handler);
+  // Runs once a handler that the user's input set off has ended (start-up's creation handlers
+  // included): state that other state decides is brought up to date here, in one place, after
+  // whatever the handler changed.
+  TNotifyEvent OnIdle;
+
+  // Shows a failure that a handler raised, as the boundary above does: for a caller that must
+  // learn how the handler ended.
+  void ShowException(const std::exception& failure);
+
   // Runs a modal loop inside a handler: input delivered meanwhile (to the modal window, the
   // only one that takes any) runs its handlers.
   void runModal(const std::function<void()>& loop);
+  // Runs a command that came from outside the windows (the command line) as a user's event:
+  // answers what the handler answers, or `failed` once the failure it raised is shown. Runs
+  // nothing and answers nothing while a handler or a modal window is under way, which a command
+  // must not cut into.
+  std::optional<int> userCommand(const std::function<int()>& handler, int failed);
+  // Runs task from the message loop once the loop runs (and what it shows is on screen).
+  void Post(std::function<void()> task);
 
   // Brings the main window, once shown, to the front, restored if minimised.
   void BringToFront();
@@ -61,4 +79,5 @@ private:
   std::vector<std::unique_ptr<TForm>> forms_;
   bool terminated_ = false;
   bool handling_ = false;
+  int modal_ = 0;  // modal loops under way
 };

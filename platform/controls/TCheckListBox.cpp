@@ -4,35 +4,35 @@
 
 void TCheckListBox::Add(const std::string& text) {
   items_.push_back({text, false, true});
-  Changed();
+  changed();
 }
 
 void TCheckListBox::SetChecked(int index, bool checked) {
   Entry& e = items_.at(static_cast<size_t>(index));
   if (e.checked == checked) return;
   e.checked = checked;
-  Changed();
+  changed();
 }
 
 void TCheckListBox::SetItemEnabled(int index, bool enabled) {
   Entry& e = items_.at(static_cast<size_t>(index));
   if (e.enabled == enabled) return;
   e.enabled = enabled;
-  Changed();
+  changed();
 }
 
 void TCheckListBox::Clear() {
   if (items_.empty() && itemIndex_ == -1) return;
   items_.clear();
   itemIndex_ = -1;
-  Changed();
+  changed();
 }
 
 void TCheckListBox::SetItemIndex(int index) {
   if (index < -1 || index >= Count()) return;
   if (index == itemIndex_) return;
   itemIndex_ = index;
-  Changed();
+  changed();
 }
 
 bool TCheckListBox::userToggle(int index) {
@@ -42,11 +42,25 @@ bool TCheckListBox::userToggle(int index) {
   Entry& e = items_[static_cast<size_t>(index)];
   if (!e.enabled) return false;
   e.checked = !e.checked;
-  Changed();
+  changed();
   return true;
 }
 
 void TCheckListBox::userSelect(int index) {
   Form()->userFocus(this);
   SetItemIndex(index);
+}
+
+void TCheckListBox::EndUpdate() {
+  if (updating_ == 0 || --updating_ > 0 || !heldBack_) return;
+  heldBack_ = false;
+  Changed();
+}
+
+void TCheckListBox::changed() {
+  if (updating_ > 0) {
+    heldBack_ = true;
+    return;
+  }
+  Changed();
 }

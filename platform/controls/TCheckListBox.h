@@ -27,6 +27,10 @@ public:
   void SetChecked(int index, bool checked);
   void SetItemEnabled(int index, bool enabled);
   void Clear();
+  // From BeginUpdate to the matching EndUpdate the list's changes are shown only at the end,
+  // all at once: a folder of thousands of files is listed in one go, not redrawn per file.
+  void BeginUpdate() { ++updating_; }
+  void EndUpdate();
 
   // The focused (highlighted) item, -1 for none.
   int ItemIndex() const { return itemIndex_; }
@@ -39,6 +43,10 @@ public:
 
 private:
   const Entry& at(int index) const { return items_.at(static_cast<size_t>(index)); }
+  // Shows a change now, or at the end of the update under way.
+  void changed();
   std::vector<Entry> items_;
   int itemIndex_ = -1;
+  int updating_ = 0;
+  bool heldBack_ = false;
 };

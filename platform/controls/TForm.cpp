@@ -101,6 +101,11 @@ void TForm::userClose() {
   }
 }
 
+void TForm::userDropFiles(const std::vector<std::string>& paths) {
+  if (!OnDropFiles || paths.empty()) return;
+  app_.userEvent([this, &paths] { OnDropFiles(this, paths); });
+}
+
 void TForm::DoCreate() {
   app_.userEvent([this] {
     if (OnCreate) OnCreate(this);

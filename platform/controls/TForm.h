@@ -51,6 +51,10 @@ public:
   void userFocus(TControl* control) { activeControl_ = control; }
 
   TNotifyEvent OnCreate;
+  // Files or folders dropped onto the window. A form takes drops only when this is set before
+  // the backend makes its window (in the form's constructor).
+  TDropFilesEvent OnDropFiles;
+  void userDropFiles(const std::vector<std::string>& paths);
   // Runs OnCreate; a failure inside it is shown and ends only the handler.
   void DoCreate();
 

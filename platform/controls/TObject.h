@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class TObject {
 public:
@@ -24,6 +26,10 @@ inline constexpr std::uint16_t VK_DELETE = 0x2E;
 inline constexpr std::uint16_t VK_APPS = 0x5D;  // the Menu key
 inline constexpr std::uint16_t VK_F2 = 0x71;
 inline constexpr std::uint16_t VK_F10 = 0x79;
+
+// Files or folders dropped onto a window, each a full path in the program's form.
+using TDropFilesEvent =
+    std::function<void(TObject* Sender, const std::vector<std::string>& Paths)>;
 
 // Where a context menu was asked for, in the control's client coordinates.
 using TContextPopupEvent = std::function<void(TObject* Sender, int x, int y)>;

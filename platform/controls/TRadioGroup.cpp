@@ -6,7 +6,19 @@
 #include "TForm.h"
 
 TRadioGroup::TRadioGroup(TForm* form, TControl* parent, const LayoutControl& def)
-    : TControl(form, parent, def), items_(def.items) {}
+    : TControl(form, parent, def), items_(def.items), itemNames_(def.items.size()) {}
+
+const std::string& TRadioGroup::ItemAccessibleName(int index) const {
+  const std::string& name = itemNames_.at(static_cast<size_t>(index));
+  return name.empty() ? Item(index) : name;
+}
+
+void TRadioGroup::SetItemAccessibleName(int index, const std::string& name) {
+  std::string& held = itemNames_.at(static_cast<size_t>(index));
+  if (held == name) return;
+  held = name;
+  Changed();
+}
 
 void TRadioGroup::SetItem(int index, const std::string& text) {
   std::string& item = items_.at(static_cast<size_t>(index));

@@ -16,6 +16,11 @@ public:
   // Changing an item's text runs nothing.
   void SetItem(int index, const std::string& text);
 
+  // What a screen reader says of an item's radio button: its text unless set otherwise (to
+  // say what the group's pictures show of it). Setting it runs nothing.
+  const std::string& ItemAccessibleName(int index) const;
+  void SetItemAccessibleName(int index, const std::string& name);
+
   // -1 when nothing is selected.
   int ItemIndex() const { return itemIndex_; }
   // Selecting another item runs OnClick synchronously (nested when called inside it);
@@ -44,6 +49,7 @@ public:
 
 private:
   std::vector<std::string> items_;
+  std::vector<std::string> itemNames_;
   int itemIndex_ = -1;
   int popupIndex_ = -1;
 };

@@ -32,6 +32,12 @@ int HeadlessBackend::popupMenu(TForm&, int x, int y, const std::vector<TMenuItem
   return onPopupMenu ? onPopupMenu(items) : -1;
 }
 
+std::string HeadlessBackend::chooseFolder(TForm&, const std::string& title,
+                                         const std::string& startFolder) {
+  pickers.push_back({title, startFolder});
+  return onChooseFolder ? onChooseFolder(title, startFolder) : std::string();
+}
+
 TRect HeadlessBackend::outerRect(const TForm& form) { return rects_[&form]; }
 
 void HeadlessBackend::moveForm(TForm& form, int left, int top) {

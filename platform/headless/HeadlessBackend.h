@@ -26,6 +26,16 @@ public:
   void showModal(TForm& form) override;
   // A popup menu is answered by onPopupMenu; without one it is closed without a choice.
   int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
+  // A folder picker is answered by onChooseFolder; without one it is cancelled.
+  std::string chooseFolder(TForm& form, const std::string& title,
+                           const std::string& startFolder) override;
+  std::function<std::string(const std::string& title, const std::string& startFolder)>
+      onChooseFolder;
+  // Every folder picker shown: its title and the folder it opened at.
+  struct ShownPicker {
+    std::string title, startFolder;
+  };
+  std::vector<ShownPicker> pickers;
   std::function<void(TForm&)> onModal;
   std::function<int(const std::vector<TMenuItem>&)> onPopupMenu;
   // Every popup menu shown, with where it was shown.
@@ -34,8 +44,17 @@ public:
     std::vector<TMenuItem> items;
   };
   std::vector<ShownMenu> menus;
-  void runMessageLoop() override {}
+  // Posted tasks run, in order, when the loop is asked to run (posting more runs those too).
+  void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+  void runMessageLoop() override {
+    while (!posted.empty()) {
+      std::function<void()> task = std::move(posted.front());
+      posted.erase(posted.begin());
+      task();
+    }
+  }
   void quit() override { quitRequested = true; }
+  std::vector<std::function<void()>> posted;
 
   // Counters for tests: how often state changed, how often a form came to the front.
   int changes = 0;

@@ -1,35 +1,17 @@
 #include "XdgShellOpener.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
-#include <vector>
+
+#include "DetachedProcess.h"
+#include "SearchPath.h"
 
 XdgShellOpener::XdgShellOpener(std::string searchPath) : searchPath_(std::move(searchPath)) {}
 
-std::string XdgShellOpener::program() const {
-  std::size_t begin = 0;
-  while (begin <= searchPath_.size()) {
-    std::size_t end = searchPath_.find(':', begin);
-    if (end == std::string::npos) end = searchPath_.size();
-    const std::string folder = searchPath_.substr(begin, end - begin);
-    begin = end + 1;
-    // An empty or relative entry would look in whatever the current folder happens to be.
-    if (folder.empty() || folder.front() != '/') continue;
-    const std::string candidate = folder + "/xdg-open";
-    struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return {};
-}
+std::string XdgShellOpener::program() const { return SearchPath::find(searchPath_, "xdg-open"); }
 
 std::string XdgShellOpener::argumentFor(const std::string& file) {
   if (file.find("://") != std::string::npos) return file;
@@ -56,50 +38,5 @@ std::string XdgShellOpener::open(std::uintptr_t, const std::string& operation,
     struct stat st {};
     if (::stat(argument.c_str(), &st) != 0) return std::strerror(errno);
   }
-  // Everything the children need is made before forking: between fork and exec only
-  // async-signal-safe calls may run.
-  std::vector<char*> argv = {path.data(), argument.data(), nullptr};
-  sigset_t none;
-  sigemptyset(&none);
-  // A failed exec writes its errno here; a successful one closes the pipe unwritten.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return std::strerror(errno);
-
-  const pid_t child = ::fork();
-  if (child < 0) {
-    const int error = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    return std::strerror(error);
-  }
-  if (child == 0) {
-    // The middle process leaves at once, so xdg-open is adopted by init, in its own session,
-    // and nothing of ours waits for it or has to reap it.
-    ::close(report[0]);
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild == 0) {
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      ::execv(argv[0], argv.data());
-      const int error = errno;
-      (void)!::write(report[1], &error, sizeof error);
-      ::_exit(127);
-    }
-    if (grandchild < 0) {
-      const int error = errno;
-      (void)!::write(report[1], &error, sizeof error);
-    }
-    ::_exit(grandchild < 0 ? 1 : 0);
-  }
-  ::close(report[1]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  int error = 0;
-  ssize_t got = 0;
-  while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof error)) return std::strerror(error);
-  return {};
+  return DetachedProcess::start({path, argument});
 }

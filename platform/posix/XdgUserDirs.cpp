@@ -56,18 +56,36 @@ std::string XdgUserDirs::folderIn(const std::string& text, const std::string& ke
   return found.empty() ? found : withoutTrailingSlashes(found);
 }
 
+namespace {
+
+// The file's text; false when it is missing, cannot be read or is larger than one can be.
+bool readUserDirs(const std::string& configHome, std::string& text) {
+  std::ifstream file(configHome + "/user-dirs.dirs", std::ios::binary);
+  if (!file) return false;
+  text.assign(static_cast<std::size_t>(kMaxFileSize) + 1, '\0');
+  file.read(text.data(), kMaxFileSize + 1);
+  if (file.bad() || file.gcount() > kMaxFileSize) return false;
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  return true;
+}
+
+}  // namespace
+
 std::string XdgUserDirs::musicFolder(const std::string& home, const std::string& configHome) {
   const std::string fallback = withoutTrailingSlashes(home) + "/Music";
-  std::ifstream file(configHome + "/user-dirs.dirs", std::ios::binary);
-  if (!file) return fallback;
-  std::string text(static_cast<std::size_t>(kMaxFileSize) + 1, '\0');
-  file.read(text.data(), kMaxFileSize + 1);
-  if (file.bad() || file.gcount() > kMaxFileSize) return fallback;
-  text.resize(static_cast<std::size_t>(file.gcount()));
-
+  std::string text;
+  if (!readUserDirs(configHome, text)) return fallback;
   const std::string music = folderIn(text, "XDG_MUSIC_DIR", home);
   if (music.empty()) return fallback;
   // A folder set to the home folder itself is turned off; Wine then links nothing either.
   if (music == withoutTrailingSlashes(home)) return {};
   return music;
+}
+
+std::string XdgUserDirs::desktopFolder(const std::string& home, const std::string& configHome) {
+  const std::string fallback = withoutTrailingSlashes(home) + "/Desktop";
+  std::string text;
+  if (!readUserDirs(configHome, text)) return fallback;
+  const std::string desktop = folderIn(text, "XDG_DESKTOP_DIR", home);
+  return desktop.empty() ? fallback : desktop;
 }

@@ -12,6 +12,9 @@ public:
   // turns the folder off by naming the home folder itself. configHome is $XDG_CONFIG_HOME, or
   // home + "/.config" when that is unset.
   static std::string musicFolder(const std::string& home, const std::string& configHome);
+  // The desktop's folder: the file's XDG_DESKTOP_DIR, "$HOME/Desktop" when the file or the line
+  // is missing or cannot be read. Naming the home folder itself makes the home the desktop.
+  static std::string desktopFolder(const std::string& home, const std::string& configHome);
 
   // The folder one key names in the file's text, "$HOME" taken as home; empty when no line
   // sets the key to a usable value (a path beginning with "$HOME" or "/"). The last such line

@@ -6,6 +6,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QUrl>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -29,6 +35,7 @@
 #include <map>
 
 #include "EmbeddedResources.h"
+#include "QtAccessible.h"
 #include "controls/TApplication.h"
 #include "controls/TButton.h"
 #include "controls/TCheckBox.h"
@@ -45,6 +52,36 @@
 namespace {
 
 QString text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// Paths in the program's form have "\\" separators; the system's may have "/".
+std::string programPath(const QString& native) {
+  QString path = QDir::toNativeSeparators(native);
+  path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+  return path.toStdString();
+}
+
+QString nativePath(const std::string& path) {
+  QString native = text(path);
+#if !defined(_WIN32)
+  native.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+  return native;
+}
+
+// The local files and folders a drag carries, in the program's form; none when it carries
+// anything else.
+std::vector<std::string> droppedPaths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    QString file = url.toLocalFile();
+    // A folder's URL may end in a separator; its name is what counts.
+    while (file.size() > 1 && file.endsWith(QLatin1Char('/'))) file.chop(1);
+    paths.push_back(programPath(file));
+  }
+  return paths;
+}
 
 QByteArray resourceBytes(const std::string& name) {
   std::string_view data = embeddedResource(name);
@@ -146,6 +183,20 @@ protected:
     event->ignore();
     form_.userClose();
   }
+  // Drops reach a form that takes them wherever they land, since its controls take none.
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (!droppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (!droppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    const std::vector<std::string> paths = droppedPaths(event->mimeData());
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    // The dragging program waits for the drop's answer; the handler's boxes come after it.
+    QTimer::singleShot(0, this, [this, paths] { form_.userDropFiles(paths); });
+  }
 
 private:
   TForm& form_;
@@ -215,8 +266,11 @@ protected:
 class EditWidget : public QLineEdit {
 public:
   EditWidget(TEdit& edit, QWidget* parent) : QLineEdit(parent), edit_(edit) {
-    connect(this, &QLineEdit::textEdited, this,
-            [this](const QString& t) { edit_.userSetText(t.toStdString()); });
+    // Any change but the program's own (made with signals blocked): typing, pasting, and a
+    // screen reader setting the text.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
+      if (t.toStdString() != edit_.Text()) edit_.userSetText(t.toStdString());
+    });
   }
 
 protected:
@@ -293,13 +347,19 @@ QSize QtBackend::clientSizeOf(const Layout& layout) {
   return {client.width, client.height};
 }
 
-QtBackend::QtBackend() {
+bool QtBackend::desktopAsksForContrast(const QPalette& palette) {
+  return palette.color(QPalette::WindowText).lightness() > palette.color(QPalette::Window).lightness();
+}
+
+QtBackend::QtBackend() : desktopPalette_(desktopAsksForContrast(QGuiApplication::palette())) {
   QApplication::setStyle(QStyleFactory::create("Fusion"));
-  const std::string_view skin = embeddedResource("Molvane.qss");
+  // The skin would paint over the colours the user chose to read by.
+  const std::string_view skin = desktopPalette_ ? std::string_view() : embeddedResource("Molvane.qss");
   if (!skin.empty()) qApp->setStyleSheet(QString::fromUtf8(skin.data(), static_cast<int>(skin.size())));
   const QIcon icon = applicationIcon();
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
   connect(qApp, &QApplication::focusChanged, this, &QtBackend::onFocusChanged);
+  QtAccessible::install();
 }
 
 QtBackend::~QtBackend() {
@@ -342,8 +402,10 @@ void QtBackend::formCreated(TForm& form) {
   QWidget* owner = nullptr;
   if (TForm* main = form.Application().MainForm(); main && main != &form) owner = widgetOf(*main);
   auto* window = new FormWindow(form, owner);
+  QtAccessible::markForm(*window);
   windows_.push_back(window);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
+  window->setAcceptDrops(static_cast<bool>(form.OnDropFiles));
   widgets_[&form] = window;
   controls_[window] = &form;
   const Layout& layout = form.WindowLayout();
@@ -387,6 +449,11 @@ void QtBackend::formCreated(TForm& form) {
   collect(&form);
   for (size_t i = 1; i < stops.size(); ++i)
     QWidget::setTabOrder(widgetOf(*stops[i - 1]), widgetOf(*stops[i]));
+  // A label names the control it stands for: a screen reader relates the two.
+  for (const auto& control : form.Controls())
+    if (auto* label = dynamic_cast<TLabel*>(control.get()); label && !label->FocusControl().empty())
+      if (TControl* named = form.FindControl(label->FocusControl()))
+        static_cast<QLabel*>(widgetOf(*label))->setBuddy(widgetOf(*named));
   sync(form);
 }
 
@@ -411,7 +478,7 @@ void QtBackend::build(TForm& form, TControl& control, QWidget* parent) {
     button->setFocusPolicy(Qt::NoFocus);
     // The picture says nothing to a screen reader: the hint names the button.
     button->setToolTip(text(b.Hint()));
-    button->setAccessibleName(text(b.Hint()));
+    if (b.AccessibleRole() == TAccessibleRole::arLink) QtAccessible::markLink(*button);
     connect(button, &QToolButton::clicked, this, [&b] { b.userClick(); });
     w = button;
   } else if (kind == "TImage") {
@@ -425,6 +492,7 @@ void QtBackend::build(TForm& form, TControl& control, QWidget* parent) {
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setTextElideMode(Qt::ElideNone);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
+    QtAccessible::markCheckList(*view, list);
     connect(view, &QListWidget::itemChanged, this, [&list, view](QListWidgetItem* item) {
       const int row = view->row(item);
       if (row < 0 || row >= list.Count()) return;
@@ -450,7 +518,10 @@ void QtBackend::build(TForm& form, TControl& control, QWidget* parent) {
     auto* input = new RadioGroupInput(group, box);
     box->installEventFilter(input);
     for (QAbstractButton* radio : buttons->buttons()) radio->installEventFilter(input);
-    connect(buttons, &QButtonGroup::idClicked, this, [this, &group](int id) {
+    // The buttons' own state change, not the click: a click, an arrow key and an assistive
+    // technology's toggle all reach the handler this way.
+    connect(buttons, &QButtonGroup::idToggled, this, [this, &group](int id, bool on) {
+      if (!on || id == group.ItemIndex()) return;
       group.userSelect(id);
       // The handler may have moved the selection elsewhere; show what the control holds.
       sync(group);
@@ -461,7 +532,8 @@ void QtBackend::build(TForm& form, TControl& control, QWidget* parent) {
   } else if (kind == "TCheckBox") {
     auto* box = new QCheckBox(parent);
     auto& c = static_cast<TCheckBox&>(control);
-    connect(box, &QCheckBox::clicked, this, [this, &c] {
+    connect(box, &QCheckBox::toggled, this, [this, &c](bool on) {
+      if (on == c.Checked()) return;
       c.userClick();
       sync(c);
     });
@@ -472,10 +544,12 @@ void QtBackend::build(TForm& form, TControl& control, QWidget* parent) {
     w = new QWidget(parent);
   }
   w->setObjectName(text(control.Name()));
+  if (control.AccessibleRole() == TAccessibleRole::arDecoration)
+    QtAccessible::markDecoration(*w);
   w->setGeometry(control.Left(), control.Top(), control.Width(), control.Height());
   if (const LayoutFont* f = layout.findFont(control.FontName())) {
     w->setFont(resolveFont(*f));
-    if (f->red >= 0) {
+    if (f->red >= 0 && !desktopPalette_) {
       QPalette p = w->palette();
       const QColor colour(f->red, f->green, f->blue);
       p.setColor(QPalette::WindowText, colour);
@@ -503,6 +577,7 @@ void QtBackend::sync(TControl& control) {
     w->setWindowTitle(text(control.Caption()));
     return;
   }
+  QtAccessible::mirrorText(*w, text(control.AccessibleName()), text(control.AccessibleDescription()));
   w->move(control.Left(), control.Top());
   if (kind == "TLabel") {
     auto* label = static_cast<QLabel*>(w);
@@ -530,10 +605,15 @@ void QtBackend::sync(TControl& control) {
       QAbstractButton* radio = buttons->button(i);
       const QSignalBlocker b(radio);
       radio->setText(text(group.Item(i)));
+      QtAccessible::mirrorText(*radio, text(group.ItemAccessibleName(i)), {});
     }
     // An exclusive group cannot show "nothing selected" unless exclusivity is lifted.
+    const QSignalBlocker quiet(buttons);
     buttons->setExclusive(false);
-    for (int i = 0; i < group.Count(); ++i) buttons->button(i)->setChecked(i == group.ItemIndex());
+    for (int i = 0; i < group.Count(); ++i) {
+      const QSignalBlocker b(buttons->button(i));
+      buttons->button(i)->setChecked(i == group.ItemIndex());
+    }
     buttons->setExclusive(true);
   } else if (kind == "TCheckListBox") {
     auto& list = static_cast<TCheckListBox&>(control);
@@ -557,7 +637,12 @@ void QtBackend::sync(TControl& control) {
       Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
       if (e.enabled) flags |= Qt::ItemIsUserCheckable;
       item->setFlags(flags);
-      item->setCheckState(e.checked ? Qt::Checked : Qt::Unchecked);
+      const Qt::CheckState tick = e.checked ? Qt::Checked : Qt::Unchecked;
+      // A new item has no tick box until it is given a state.
+      if (!item->data(Qt::CheckStateRole).isValid() || item->checkState() != tick) {
+        item->setCheckState(tick);
+        if (same) QtAccessible::rowTickChanged(*view, i);
+      }
     }
     view->setCurrentRow(list.ItemIndex());
     view->setUpdatesEnabled(true);
@@ -612,7 +697,12 @@ void QtBackend::showForm(TForm& form) {
 }
 
 void QtBackend::hideForm(TForm& form) {
-  if (QWidget* w = widgetOf(form)) w->hide();
+  QWidget* w = widgetOf(form);
+  const bool wasActive = w && w->isActiveWindow();
+  if (w) w->hide();
+  // The focus goes back to the control that opened the window, never nowhere.
+  if (TForm* main = form.Application().MainForm(); wasActive && main && main != &form)
+    bringToFront(*main);
   if (auto it = modalLoops_.find(&form); it != modalLoops_.end() && it->second) it->second->quit();
 }
 
@@ -653,6 +743,22 @@ int QtBackend::popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>
   return chosen && it != actions.end() ? static_cast<int>(it - actions.begin()) : -1;
 }
 
+std::string QtBackend::chooseFolder(TForm& form, const std::string& title,
+                                   const std::string& startFolder) {
+  flush();
+  QFileDialog dialog(widgetOf(form), text(title), nativePath(startFolder));
+  dialog.setObjectName("FolderPicker");
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+  std::string chosen;
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    chosen = programPath(dialog.selectedFiles().first());
+  if (TForm* main = form.Application().MainForm()) bringToFront(*main);
+  return chosen;
+}
+
 void QtBackend::bringToFront(TForm& form) {
   QWidget* w = widgetOf(form);
   if (!w || !w->isVisible()) return;
@@ -680,6 +786,10 @@ void QtBackend::moveForm(TForm& form, int left, int top) {
 std::uintptr_t QtBackend::nativeHandle(const TForm& form) {
   QWidget* w = widgetOf(form);
   return w ? static_cast<std::uintptr_t>(w->winId()) : 0;
+}
+
+void QtBackend::post(std::function<void()> task) {
+  QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
 void QtBackend::runMessageLoop() {

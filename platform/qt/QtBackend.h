@@ -10,6 +10,7 @@
 #include "controls/ControlBackend.h"
 
 class QFont;
+class QPalette;
 struct Layout;
 struct LayoutFont;
 
@@ -33,6 +34,11 @@ public:
   std::uintptr_t nativeHandle(const TForm& form) override;
   void showModal(TForm& form) override;
   int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
+  void post(std::function<void()> task) override;
+  // Qt's own folder dialog (not the desktop's), the same on every desktop and usable with the
+  // keyboard: a typed path and Enter choose it.
+  std::string chooseFolder(TForm& form, const std::string& title,
+                           const std::string& startFolder) override;
   void runMessageLoop() override;
   void quit() override;
 
@@ -47,6 +53,9 @@ public:
   // The client area of a window of this layout: the layout's own, or, for a layout that gives
   // the size with the frame, what the classic sizeable frame it was drawn around leaves inside.
   static QSize clientSizeOf(const Layout& layout);
+  // Whether the desktop's palette is one the user reads by, light text on a dark ground (a
+  // high-contrast or dark theme): the windows then take it as it is, without the skin.
+  static bool desktopAsksForContrast(const QPalette& palette);
 
 private:
   void build(TForm& form, TControl& control, QWidget* parent);
@@ -60,5 +69,6 @@ private:
   std::set<TControl*> dirty_;
   std::set<const TForm*> placed_;
   bool flushScheduled_ = false;
+  bool desktopPalette_;
   std::map<const TForm*, class QEventLoop*> modalLoops_;
 };

@@ -3,12 +3,20 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <memory>
+#if defined(_WIN32)
+#include <QWinEventNotifier>
+#else
+#include <QSocketNotifier>
+#endif
 
 #include "controls/ByteCounts.h"
 
@@ -112,6 +120,19 @@ private:
 }  // namespace
 
 void QtProgressDisplay::begin(const std::string& title, std::uint64_t totalBytes) {
+  open(title, totalBytes);
+  dialog_->setRange(0, std::max(1, kib(totalBytes)));
+  dialog_->setValue(0);
+}
+
+void QtProgressDisplay::beginWaiting(const std::string& title, const std::string& text) {
+  open(title, 0);
+  // No range: the bar moves on its own.
+  dialog_->setRange(0, 0);
+  dialog_->setLabelText(QString::fromStdString(text));
+}
+
+void QtProgressDisplay::open(const std::string& title, std::uint64_t totalBytes) {
   end();
   total_ = totalBytes;
   cancelled_ = false;
@@ -122,10 +143,9 @@ void QtProgressDisplay::begin(const std::string& title, std::uint64_t totalBytes
   dialog_->setWindowModality(Qt::ApplicationModal);
   dialog_->setAutoClose(false);
   dialog_->setAutoReset(false);
-  // Shown by update() itself once half a second has passed, however soon the end looks.
+  // Shown by update() or wait() itself once half a second has passed, however soon the end
+  // looks.
   dialog_->setMinimumDuration(std::numeric_limits<int>::max());
-  dialog_->setRange(0, std::max(1, kib(totalBytes)));
-  dialog_->setValue(0);
   dialog->layOut(dialog_->windowTitle(), totalBytes);
   QObject::connect(dialog_.data(), &QProgressDialog::canceled, [this] { cancelled_ = true; });
 }
@@ -139,6 +159,45 @@ bool QtProgressDisplay::update(const std::string& file, std::uint64_t doneBytes)
   dialog_->setValue(std::min(kib(doneBytes), dialog_->maximum()));
   if (!cancelled_ && !dialog_->isVisible() && clock_.elapsed() >= 500) dialog_->show();
   QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return !cancelled_;
+}
+
+bool QtProgressDisplay::wait(const std::vector<ProcessEndSignal>& endSignals,
+                              std::chrono::milliseconds upTo) {
+  if (!dialog_ || cancelled_) return !cancelled_;
+  QEventLoop loop;
+  // The processes' ends come through the same event loop as the user's input, so the loop
+  // wakes for whichever comes first.
+#if defined(_WIN32)
+  std::vector<std::unique_ptr<QWinEventNotifier>> notifiers;
+  for (ProcessEndSignal signal : endSignals) {
+    notifiers.push_back(
+        std::make_unique<QWinEventNotifier>(reinterpret_cast<Qt::HANDLE>(signal)));
+    QObject::connect(notifiers.back().get(), &QWinEventNotifier::activated, &loop,
+                     &QEventLoop::quit);
+  }
+#else
+  std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+  for (ProcessEndSignal signal : endSignals) {
+    notifiers.push_back(std::make_unique<QSocketNotifier>(static_cast<qintptr>(signal),
+                                                          QSocketNotifier::Read));
+    QObject::connect(notifiers.back().get(), &QSocketNotifier::activated, &loop,
+                     &QEventLoop::quit);
+  }
+#endif
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  deadline.start(upTo);
+  QTimer showing;
+  showing.setSingleShot(true);
+  QObject::connect(&showing, &QTimer::timeout, [this] {
+    if (dialog_ && !cancelled_) dialog_->show();
+  });
+  if (!dialog_->isVisible())
+    showing.start(static_cast<int>(std::clamp<qint64>(500 - clock_.elapsed(), 0, 500)));
+  QObject::connect(dialog_.data(), &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+  loop.exec();
   return !cancelled_;
 }
 

@@ -7,7 +7,8 @@
 #include "controls/ProgressDisplay.h"
 
 // A modal progress dialog in the skin, shown once the work has run for half a second. The work
-// runs on the window thread and keeps the dialog alive through update().
+// runs on the window thread and keeps the dialog alive through update(); a wait runs the dialog
+// in an event loop of its own that the processes' ends wake as the user's input does.
 //
 // Its size is worked out once, when the work begins, from the texts it will show measured in its
 // font: the title with room for the frame's buttons, the widest byte counts the total allows and
@@ -17,12 +18,18 @@ class QtProgressDisplay : public ProgressDisplay {
 public:
   void begin(const std::string& title, std::uint64_t totalBytes) override;
   bool update(const std::string& file, std::uint64_t doneBytes) override;
+  void beginWaiting(const std::string& title, const std::string& text) override;
+  bool wait(const std::vector<ProcessEndSignal>& endSignals,
+            std::chrono::milliseconds upTo) override;
   void end() override;
 
   // The dialog while it exists, for tests.
   QProgressDialog* dialog() const { return dialog_.data(); }
 
 private:
+  // The dialog, hidden, laid out for the title and the byte counts of the total.
+  void open(const std::string& title, std::uint64_t totalBytes);
+
   QPointer<QProgressDialog> dialog_;
   QElapsedTimer clock_;
   std::uint64_t total_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <string>
 
 #include "FailureReporter.h"
@@ -11,7 +12,11 @@ public:
   void showFailure(const std::string& text) override;
   void showInformation(const std::string& text) override;
   bool askYesNo(const std::string& text) override;
+  bool askYesNoDefaultYes(const std::string& text) override;
+  bool showInformationOffering(const std::string& text, const std::string& action) override;
 
 private:
+  bool ask(const std::string& text, QMessageBox::StandardButton preselected);
+
   std::string title_;
 };

@@ -27,6 +27,8 @@ std::string knownFolder(REFKNOWNFOLDERID id) {
 
 std::string Win32KnownFolders::music() { return knownFolder(FOLDERID_Music); }
 
+std::string Win32KnownFolders::desktop() { return knownFolder(FOLDERID_Desktop); }
+
 std::string Win32KnownFolders::roamingAppData() { return knownFolder(FOLDERID_RoamingAppData); }
 
 std::string Win32KnownFolders::localAppData() { return knownFolder(FOLDERID_LocalAppData); }

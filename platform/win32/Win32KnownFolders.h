@@ -10,6 +10,7 @@
 class Win32KnownFolders {
 public:
   static std::string music();           // FOLDERID_Music
+  static std::string desktop();         // FOLDERID_Desktop
   static std::string roamingAppData();  // FOLDERID_RoamingAppData, %APPDATA%
   static std::string localAppData();    // FOLDERID_LocalAppData, %LOCALAPPDATA%
   // The user's package data folders, %LOCALAPPDATA%\Packages: one folder per app from the

@@ -37,3 +37,14 @@ inline std::string ansiFromWide(const wchar_t* wide, int length, bool* lossless 
   if (lossless && usedDefault) *lossless = false;
   return text;
 }
+
+// The program's 8-bit text (the system code page) in UTF-16, for the calls that take only that.
+inline std::wstring wideFromAnsi(const std::string& text) {
+  if (text.empty()) return {};
+  const int size =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0)
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+  return out;
+}

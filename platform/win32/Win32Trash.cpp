@@ -7,22 +7,8 @@
 
 #include "Win32Text.h"
 
-namespace {
-
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0)
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
-
-}  // namespace
-
 std::string Win32Trash::moveToTrash(const std::string& folder) {
-  const std::wstring path = wide(folder);
+  const std::wstring path = wideFromAnsi(folder);
   // A share's folders are deleted outright by the shell, so they are refused before anything.
   if (path.size() < 3 || path[1] != L':' || path[2] != L'\\')
     return "folders on a network share have no Recycle Bin";

@@ -1,6 +1,8 @@
 #include "Win32Backend.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+#include <shobjidl.h>
 #include <windowsx.h>
 #undef VK_RETURN
 #undef VK_ESCAPE
@@ -24,6 +26,7 @@
 #include "controls/TLabel.h"
 #include "controls/TRadioGroup.h"
 #include "controls/TSpeedButton.h"
+#include "win32/Win32Text.h"
 
 struct Win32Backend::Peer {
   TControl* control = nullptr;
@@ -35,6 +38,7 @@ struct Win32Backend::Peer {
   bool pressed = false;      // a speed button held down by the mouse
   bool tracking = false;     // waiting for the pointer to leave
   bool radioFocusing = false;
+  std::vector<std::string> listed;  // the texts a list box holds, as syncList put them there
 };
 
 struct Win32Backend::FormPeer {
@@ -55,16 +59,8 @@ struct Win32Backend::Picture {
 
 namespace {
 
-const UINT_PTR kSubclassId = 1;
 // The tick box column of the file list: a click left of this toggles the item.
 const int kTickColumn = 15;
-// Colours of the skin: text, the accent that marks a selection, and the flat button states.
-const COLORREF kText = RGB(0x1E, 0x1D, 0x26);
-const COLORREF kAccent = RGB(0x4A, 0x51, 0xA6);
-const COLORREF kHotFace = RGB(0xF1, 0xF0, 0xF8);
-const COLORREF kHotBorder = RGB(0x9A, 0x9E, 0xCF);
-const COLORREF kPressedFace = RGB(0xD6, 0xD3, 0xEA);
-const COLORREF kLockedSelected = RGB(0xC8, 0xC9, 0xE4);
 
 std::string windowText(HWND window) {
   const int length = GetWindowTextLengthA(window);
@@ -187,6 +183,18 @@ bool isGroup(const TControl& control) {
   return control.Kind() == "TGroupBox" || control.Kind() == "TRadioGroup";
 }
 
+// A path the system gives in UTF-16, in the program's 8-bit form. A name the code page cannot
+// spell is reached by its short 8.3 name where the volume keeps one.
+std::string programPathOf(const wchar_t* path) {
+  bool lossless = true;
+  std::string ansi = ansiFromWide(path, static_cast<int>(wcslen(path)), &lossless);
+  if (lossless) return ansi;
+  wchar_t shortPath[MAX_PATH];
+  const DWORD length = GetShortPathNameW(path, shortPath, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return ansi;
+  std::string spelt = ansiFromWide(shortPath, static_cast<int>(length), &lossless);
+  return lossless ? spelt : ansi;
+}
 
 class Guard {
 public:
@@ -200,7 +208,8 @@ private:
 
 }  // namespace
 
-Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance), face_(CreateSolidBrush(kFace)) {
+Win32Backend::Win32Backend(HINSTANCE instance)
+    : instance_(instance), colours_(Win32Colours::current()), face_(CreateSolidBrush(colours_.face)) {
   // The standard controls, and the tooltips of the picture buttons.
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                 ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
@@ -220,8 +229,9 @@ Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance), face_(Crea
 }
 
 Win32Backend::~Win32Backend() {
-  // The forms may be gone already: cut the windows loose from them before destroying.
-  for (auto& [window, peer] : byWindow_) RemoveWindowSubclass(window, childProc, kSubclassId);
+  // The forms may be gone already: cut the windows loose from them before destroying. Their
+  // messages meanwhile go straight to their own procedures.
+  byWindow_.clear();
   for (auto& [form, peer] : forms_) {
     SetWindowLongPtrA(peer->window, GWLP_USERDATA, 0);
     DestroyWindow(peer->window);
@@ -352,7 +362,8 @@ void Win32Backend::formCreated(TForm& form) {
   const DWORD style = sizeable ? WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN
                                : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
                                      WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-  const DWORD exStyle = WS_EX_CONTROLPARENT;
+  // A form that takes drops takes them anywhere on it: a drop on a control goes up to it.
+  const DWORD exStyle = WS_EX_CONTROLPARENT | (form.OnDropFiles ? WS_EX_ACCEPTFILES : 0);
   // Every window but the main one belongs to it: it stays above it and has no task-bar button.
   HWND owner = nullptr;
   if (TForm* main = form.Application().MainForm(); main && main != &form)
@@ -483,7 +494,6 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
   DWORD exStyle = 0;
   const char* cls = "STATIC";
   std::string text = control.Caption();
-  bool subclass = false;
   if (kind == "TLabel") {
     style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
   } else if (kind == "TButton") {
@@ -495,7 +505,6 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
     // An owner-drawn button shows no text; its text is its name for a screen reader.
     text = static_cast<TSpeedButton&>(control).Hint();
     peer.picture = static_cast<TSpeedButton&>(control).Glyph();
-    subclass = true;
   } else if (kind == "TImage") {
     style |= SS_OWNERDRAW;
     peer.picture = static_cast<TImage&>(control).Picture();
@@ -503,13 +512,11 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
     cls = "LISTBOX";
     style |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
     exStyle |= WS_EX_CLIENTEDGE;
-    subclass = true;
   } else if (kind == "TRadioGroup" || kind == "TGroupBox") {
     cls = "BUTTON";
     style |= BS_GROUPBOX;
     // The dialog manager walks into the group for its tab stops.
     exStyle |= WS_EX_CONTROLPARENT;
-    subclass = true;
   } else if (kind == "TCheckBox") {
     cls = "BUTTON";
     style |= BS_CHECKBOX;
@@ -517,7 +524,6 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
     cls = "EDIT";
     style |= ES_AUTOHSCROLL;
     exStyle |= WS_EX_CLIENTEDGE;
-    subclass = true;
   }
   if (control.CanFocus() && !isGroup(control)) style |= WS_TABSTOP;
 
@@ -529,7 +535,8 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
   HFONT font = fontFor(form, control.FontName(), fp.dpi);
   SendMessageA(peer.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   byWindow_[peer.window] = &peer;
-  if (subclass) SetWindowSubclass(peer.window, childProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  // Every control's window answers a screen reader itself (WM_GETOBJECT); some take input too.
+  subclassWindow(peer.window);
 
   if (kind == "TRadioGroup") {
     auto& group = static_cast<TRadioGroup&>(control);
@@ -541,7 +548,7 @@ void Win32Backend::build(FormPeer& fp, TControl& control, HWND parent) {
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)),
                                    instance_, nullptr);
       SendMessageA(radio, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-      SetWindowSubclass(radio, childProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+      subclassWindow(radio);
       peer.radios.push_back(radio);
       byWindow_[radio] = &peer;
     }
@@ -609,31 +616,45 @@ void Win32Backend::sync(TControl& control) {
       if (wanted != s) SetWindowLongPtrA(radio, GWL_STYLE, wanted);
     }
   } else if (kind == "TCheckListBox") {
-    auto& list = static_cast<TCheckListBox&>(control);
-    const auto& items = list.Items();
-    bool same = SendMessageA(w, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(items.size());
-    for (size_t i = 0; same && i < items.size(); ++i) {
-      const LRESULT length = SendMessageA(w, LB_GETTEXTLEN, i, 0);
-      std::string shown(static_cast<size_t>(std::max<LRESULT>(0, length)) + 1, '\0');
-      SendMessageA(w, LB_GETTEXT, i, reinterpret_cast<LPARAM>(shown.data()));
-      shown.resize(static_cast<size_t>(std::max<LRESULT>(0, length)));
-      same = shown == items[i].text;
-    }
-    if (!same) {
-      SendMessageA(w, WM_SETREDRAW, FALSE, 0);
-      SendMessageA(w, LB_RESETCONTENT, 0, 0);
-      for (const auto& e : items) SendMessageA(w, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.text.c_str()));
-      SendMessageA(w, WM_SETREDRAW, TRUE, 0);
-    }
-    if (SendMessageA(w, LB_GETCURSEL, 0, 0) != list.ItemIndex())
-      SendMessageA(w, LB_SETCURSEL, static_cast<WPARAM>(list.ItemIndex()), 0);
-    InvalidateRect(w, nullptr, TRUE);
+    syncList(peer, static_cast<TCheckListBox&>(control));
   } else if (kind == "TImage" || kind == "TSpeedButton") {
     InvalidateRect(w, nullptr, FALSE);
   }
 }
 
-void Win32Backend::controlChanged(TControl& control) { sync(control); }
+void Win32Backend::syncList(Peer& peer, const TCheckListBox& list) {
+  HWND w = peer.window;
+  const auto& items = list.Items();
+  // The texts are compared with what this backend put in the box, without asking the box for
+  // each; only the items past the common start are replaced.
+  size_t same = 0;
+  while (same < items.size() && same < peer.listed.size() && peer.listed[same] == items[same].text)
+    ++same;
+  if (same < peer.listed.size() || same < items.size()) {
+    SendMessageA(w, WM_SETREDRAW, FALSE, 0);
+    if (same == 0) {
+      SendMessageA(w, LB_RESETCONTENT, 0, 0);
+    } else {
+      for (size_t i = peer.listed.size(); i > same; --i) SendMessageA(w, LB_DELETESTRING, i - 1, 0);
+    }
+    peer.listed.resize(same);
+    if (items.size() > same)
+      SendMessageA(w, LB_INITSTORAGE, items.size() - same, 0);
+    for (size_t i = same; i < items.size(); ++i) {
+      SendMessageA(w, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(items[i].text.c_str()));
+      peer.listed.push_back(items[i].text);
+    }
+    SendMessageA(w, WM_SETREDRAW, TRUE, 0);
+  }
+  if (SendMessageA(w, LB_GETCURSEL, 0, 0) != list.ItemIndex())
+    SendMessageA(w, LB_SETCURSEL, static_cast<WPARAM>(list.ItemIndex()), 0);
+  InvalidateRect(w, nullptr, TRUE);
+}
+
+void Win32Backend::controlChanged(TControl& control) {
+  sync(control);
+  announcer_.controlChanged(*this, control);
+}
 
 void Win32Backend::focusControl(TControl& control) {
   HWND target = windowOf(control);
@@ -727,6 +748,42 @@ int Win32Backend::popupMenu(TForm& form, int x, int y, const std::vector<TMenuIt
   return chosen - 1;
 }
 
+std::string Win32Backend::chooseFolder(TForm& form, const std::string& title,
+                                      const std::string& startFolder) {
+  FormPeer* fp = formPeerOf(form);
+  // COM on this thread for as long as the dialog needs it; a thread that has it already keeps it.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  std::string chosen;
+  IFileOpenDialog* dialog = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog)))) {
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
+                       FOS_NOCHANGEDIR);
+    dialog->SetTitle(wideFromAnsi(title).c_str());
+    IShellItem* start = nullptr;
+    if (!startFolder.empty() &&
+        SUCCEEDED(SHCreateItemFromParsingName(wideFromAnsi(startFolder).c_str(), nullptr,
+                                              IID_IShellItem, reinterpret_cast<void**>(&start)))) {
+      dialog->SetFolder(start);
+      start->Release();
+    }
+    IShellItem* result = nullptr;
+    if (SUCCEEDED(dialog->Show(fp ? fp->window : nullptr)) && SUCCEEDED(dialog->GetResult(&result))) {
+      PWSTR path = nullptr;
+      if (SUCCEEDED(result->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
+        chosen = programPathOf(path);
+        CoTaskMemFree(path);
+      }
+      result->Release();
+    }
+    dialog->Release();
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return chosen;
+}
+
 void Win32Backend::contextMenu(TRadioGroup& group, Peer& peer, HWND window, LPARAM at) {
   POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
   if (p.x == -1 && p.y == -1) {
@@ -794,9 +851,40 @@ void Win32Backend::dispatch(MSG& message) {
   DispatchMessageA(&message);
 }
 
+namespace {
+
+// Asks the window's thread to run what was posted; modal loops dispatch it too.
+const UINT kRunPosted = WM_APP + 0x4D;
+
+}  // namespace
+
+void Win32Backend::post(std::function<void()> task) {
+  posted_.push_back(std::move(task));
+  // A window's message reaches it in every loop, the message boxes' too; before any window
+  // exists, the thread's own queue holds it for the main loop.
+  if (!forms_.empty()) {
+    for (const auto& [form, fp] : forms_)
+      if (form == form->Application().MainForm() && PostMessageA(fp->window, kRunPosted, 0, 0))
+        return;
+  }
+  PostThreadMessageA(GetCurrentThreadId(), kRunPosted, 0, 0);
+}
+
+void Win32Backend::runPosted() {
+  while (!posted_.empty()) {
+    std::function<void()> task = std::move(posted_.front());
+    posted_.pop_front();
+    task();
+  }
+}
+
 void Win32Backend::runMessageLoop() {
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (!message.hwnd && message.message == kRunPosted) {
+      runPosted();
+      continue;
+    }
     dispatch(message);
     noteFocus();
   }
@@ -879,9 +967,31 @@ LRESULT Win32Backend::formMessage(FormPeer& fp, HWND window, UINT message, WPARA
         }
       }
       break;
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+      // High contrast turned on or off, or another scheme chosen, while the program runs.
+      followColours();
+      break;
+    case WM_DROPFILES: {
+      auto drop = reinterpret_cast<HDROP>(wParam);
+      std::vector<std::string> paths;
+      const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        const UINT length = DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size()));
+        path.resize(length);
+        if (!path.empty()) paths.push_back(programPathOf(path.c_str()));
+      }
+      DragFinish(drop);
+      fp.form->userDropFiles(paths);
+      return 0;
+    }
     case WM_CLOSE:
       // The form decides: the main window ends the program, any other only hides.
       fp.form->userClose();
+      return 0;
+    case kRunPosted:
+      runPosted();
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
@@ -922,15 +1032,27 @@ void Win32Backend::command(HWND child, UINT code) {
 }
 
 LRESULT Win32Backend::controlColour(HDC dc, HWND child) {
-  COLORREF text = kText;
-  if (Peer* peer = peerOf(child)) {
+  COLORREF text = colours_.text;
+  // Under high contrast every text takes the scheme's colour, headings too.
+  if (Peer* peer = peerOf(child); peer && !colours_.highContrast) {
     const Layout& layout = peer->control->Form()->WindowLayout();
     if (const LayoutFont* f = layout.findFont(peer->control->FontName()); f && f->red >= 0)
       text = RGB(f->red, f->green, f->blue);
   }
   SetTextColor(dc, text);
-  SetBkColor(dc, kFace);
+  SetBkColor(dc, colours_.face);
   return reinterpret_cast<LRESULT>(face_);
+}
+
+bool Win32Backend::followColours() {
+  const Win32Colours now = Win32Colours::current();
+  if (now == colours_) return false;
+  colours_ = now;
+  DeleteObject(face_);
+  face_ = CreateSolidBrush(colours_.face);
+  for (auto& [form, fp] : forms_)
+    RedrawWindow(fp->window, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  return true;
 }
 
 void Win32Backend::drawItem(const DRAWITEMSTRUCT& item) {
@@ -946,6 +1068,10 @@ void Win32Backend::drawItem(const DRAWITEMSTRUCT& item) {
     // what does not fit is cut off.
     RECT r = item.rcItem;
     FillRect(item.hDC, &r, face_);
+    if (colours_.highContrast) {
+      drawLampInScheme(*peer, item);
+      return;
+    }
     const Picture* picture = pictureFor(peer->picture, peer->owner->dpi);
     if (!picture) return;
     HDC memory = CreateCompatibleDC(item.hDC);
@@ -955,6 +1081,23 @@ void Win32Backend::drawItem(const DRAWITEMSTRUCT& item) {
     SelectObject(memory, old);
     DeleteDC(memory);
   }
+}
+
+void Win32Backend::drawLampInScheme(Peer& peer, const DRAWITEMSTRUCT& item) {
+  // The picture's lamp (columns 4 to 15, rows 1 to 15 at 96 dpi), in the scheme's highlight
+  // with an edge in its text colour: it stays visible on any ground the scheme has.
+  const unsigned dpi = peer.owner->dpi;
+  const RECT lamp{item.rcItem.left + px(4, dpi), item.rcItem.top + px(1, dpi),
+                  item.rcItem.left + px(16, dpi), item.rcItem.top + px(16, dpi)};
+  HBRUSH face = CreateSolidBrush(colours_.lampFace);
+  HPEN edge = CreatePen(PS_INSIDEFRAME, std::max(1, static_cast<int>(dpi / 96)), colours_.lampEdge);
+  HGDIOBJ oldBrush = SelectObject(item.hDC, face);
+  HGDIOBJ oldPen = SelectObject(item.hDC, edge);
+  Rectangle(item.hDC, lamp.left, lamp.top, lamp.right, lamp.bottom);
+  SelectObject(item.hDC, oldPen);
+  SelectObject(item.hDC, oldBrush);
+  DeleteObject(edge);
+  DeleteObject(face);
 }
 
 void Win32Backend::drawListItem(Peer& peer, const DRAWITEMSTRUCT& item) {
@@ -968,7 +1111,9 @@ void Win32Backend::drawListItem(Peer& peer, const DRAWITEMSTRUCT& item) {
   HDC dc = item.hDC;
   RECT r = item.rcItem;
   const unsigned dpi = peer.owner->dpi;
-  FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+  HBRUSH ground = CreateSolidBrush(colours_.listGround);
+  FillRect(dc, &r, ground);
+  DeleteObject(ground);
   RECT box{r.left + px(2, dpi), r.top + px(1, dpi), r.left + px(13, dpi), r.top + px(12, dpi)};
   UINT state = DFCS_BUTTONCHECK | DFCS_FLAT;
   if (entry.checked) state |= DFCS_CHECKED;
@@ -979,13 +1124,13 @@ void Win32Backend::drawListItem(Peer& peer, const DRAWITEMSTRUCT& item) {
   text.left += px(kTickColumn, dpi);
   const bool selected = item.itemState & ODS_SELECTED;
   if (selected) {
-    HBRUSH accent = CreateSolidBrush(kAccent);
+    HBRUSH accent = CreateSolidBrush(colours_.selection);
     FillRect(dc, &text, accent);
     DeleteObject(accent);
   }
-  COLORREF colour = selected ? RGB(255, 255, 255) : kText;
+  COLORREF colour = selected ? colours_.selectionText : colours_.listText;
   // A locked item reads as greyed, highlighted or not.
-  if (!entry.enabled) colour = selected ? kLockedSelected : GetSysColor(COLOR_GRAYTEXT);
+  if (!entry.enabled) colour = selected ? colours_.lockedSelected : colours_.locked;
   SetTextColor(dc, colour);
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(item.hwndItem, WM_GETFONT, 0, 0)));
@@ -1004,8 +1149,9 @@ void Win32Backend::drawSpeedButton(Peer& peer, const DRAWITEMSTRUCT& item) {
   FillRect(dc, &r, face_);
   // Flat: a face and a frame only while the pointer is over it or it is held down.
   if (peer.pressed || peer.hot) {
-    HBRUSH brush = CreateSolidBrush(peer.pressed ? kPressedFace : kHotFace);
-    HPEN pen = CreatePen(PS_SOLID, std::max(1, static_cast<int>(dpi / 96)), peer.pressed ? kAccent : kHotBorder);
+    HBRUSH brush = CreateSolidBrush(peer.pressed ? colours_.pressedFace : colours_.hotFace);
+    HPEN pen = CreatePen(PS_SOLID, std::max(1, static_cast<int>(dpi / 96)),
+                         peer.pressed ? colours_.selection : colours_.hotBorder);
     HGDIOBJ oldBrush = SelectObject(dc, brush);
     HGDIOBJ oldPen = SelectObject(dc, pen);
     RoundRect(dc, r.left, r.top, r.right, r.bottom, px(6, dpi), px(6, dpi));
@@ -1029,11 +1175,29 @@ void Win32Backend::drawSpeedButton(Peer& peer, const DRAWITEMSTRUCT& item) {
   DeleteDC(memory);
 }
 
-LRESULT CALLBACK Win32Backend::childProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR, DWORD_PTR data) {
-  auto* backend = reinterpret_cast<Win32Backend*>(data);
+void Win32Backend::subclassWindow(HWND window) {
+  // The window keeps its backend, and the backend the window's own procedure. Not comctl32's
+  // SetWindowSubclass, which keeps its chain in a window property: Wine keeps those in its
+  // server, so that every message to a control, thousands while the file list fills, cost a
+  // round trip to it.
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  ownProcs_[window] = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(childProc)));
+}
+
+LRESULT Win32Backend::passOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto it = ownProcs_.find(window);
+  if (it == ownProcs_.end()) return DefWindowProcA(window, message, wParam, lParam);
+  const WNDPROC own = it->second;
+  // The window's last message: it no longer needs its entry.
+  if (message == WM_NCDESTROY) ownProcs_.erase(it);
+  return CallWindowProcA(own, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32Backend::childProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* backend = reinterpret_cast<Win32Backend*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   Peer* peer = backend->peerOf(window);
-  if (!peer) return DefSubclassProc(window, message, wParam, lParam);
+  if (!peer) return backend->passOn(window, message, wParam, lParam);
   return backend->childMessage(*peer, window, message, wParam, lParam);
 }
 
@@ -1042,6 +1206,9 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
   TControl& c = *peer.control;
   const std::string& kind = c.Kind();
 
+  if (message == WM_GETOBJECT)
+    if (const LRESULT answered = Win32Accessible::answer(*this, window, wParam, lParam)) return answered;
+
   if (isGroup(c) && window == peer.window) {
     switch (message) {
       case WM_CONTEXTMENU:
@@ -1049,7 +1216,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
           contextMenu(static_cast<TRadioGroup&>(c), peer, window, lParam);
           return 0;
         }
-        return DefSubclassProc(window, message, wParam, lParam);
+        return passOn(window, message, wParam, lParam);
       // A group's controls tell the group; the form is the one that listens.
       case WM_COMMAND:
       case WM_DRAWITEM:
@@ -1064,7 +1231,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
         return 1;
       }
       default:
-        return DefSubclassProc(window, message, wParam, lParam);
+        return passOn(window, message, wParam, lParam);
     }
   }
 
@@ -1075,10 +1242,10 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
         // A radio button that gets the focus tells its parent it was clicked; only a real
         // click or key selects.
         Guard guard(peer.radioFocusing);
-        return DefSubclassProc(window, message, wParam, lParam);
+        return passOn(window, message, wParam, lParam);
       }
       case WM_GETDLGCODE:
-        return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS;
+        return passOn(window, message, wParam, lParam) | DLGC_WANTARROWS;
       case WM_CONTEXTMENU:
         // A right-click on the button (its row), or the Menu key or Shift+F10.
         contextMenu(group, peer, window, lParam);
@@ -1103,7 +1270,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
       default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return passOn(window, message, wParam, lParam);
   }
 
   if (kind == "TCheckListBox") {
@@ -1111,7 +1278,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
     switch (message) {
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK: {
-        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        const LRESULT result = passOn(window, message, wParam, lParam);
         const LRESULT hit = SendMessageA(window, LB_ITEMFROMPOINT, 0, lParam);
         // A click on an item's tick box toggles it; anywhere else it only selects.
         if (HIWORD(hit) == 0 && static_cast<short>(LOWORD(lParam)) < px(kTickColumn, peer.owner->dpi))
@@ -1132,14 +1299,14 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
       default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return passOn(window, message, wParam, lParam);
   }
 
   if (kind == "TEdit") {
     auto& edit = static_cast<TEdit&>(c);
     switch (message) {
       case WM_GETDLGCODE: {
-        LRESULT code = DefSubclassProc(window, message, wParam, lParam);
+        LRESULT code = passOn(window, message, wParam, lParam);
         // Enter and Escape come to the box itself rather than to the window's navigation.
         const auto* msg = reinterpret_cast<const MSG*>(lParam);
         if (msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
@@ -1159,7 +1326,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
       default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return passOn(window, message, wParam, lParam);
   }
 
   if (kind == "TSpeedButton") {
@@ -1213,7 +1380,7 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
       default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return passOn(window, message, wParam, lParam);
   }
-  return DefSubclassProc(window, message, wParam, lParam);
+  return passOn(window, message, wParam, lParam);
 }

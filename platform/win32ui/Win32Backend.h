@@ -11,17 +11,21 @@
 #undef VK_F2
 #undef VK_F10
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Win32Accessible.h"
+#include "Win32Colours.h"
 #include "controls/ControlBackend.h"
 
 class TForm;
 class TControl;
 class TRadioGroup;
+class TCheckListBox;
 struct LayoutFont;
 
 // Draws the toolkit-neutral controls with real Win32 controls. Every control is a child window
@@ -46,6 +50,10 @@ public:
   std::uintptr_t nativeHandle(const TForm& form) override;
   void showModal(TForm& form) override;
   int popupMenu(TForm& form, int x, int y, const std::vector<TMenuItem>& items) override;
+  void post(std::function<void()> task) override;
+  // The system's folder dialog (IFileOpenDialog picking folders), modal over the form.
+  std::string chooseFolder(TForm& form, const std::string& title,
+                           const std::string& startFolder) override;
   void runMessageLoop() override;
   void quit() override;
 
@@ -81,7 +89,11 @@ private:
   struct FormPeer;
 
   static LRESULT CALLBACK formProc(HWND, UINT, WPARAM, LPARAM);
-  static LRESULT CALLBACK childProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static LRESULT CALLBACK childProc(HWND, UINT, WPARAM, LPARAM);
+  // Sends a child window's messages through childMessage first.
+  void subclassWindow(HWND window);
+  // Hands a message to the child window's own procedure.
+  LRESULT passOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   LRESULT formMessage(FormPeer& form, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT childMessage(Peer& peer, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -89,6 +101,7 @@ private:
   void drawItem(const DRAWITEMSTRUCT& item);
   void drawListItem(Peer& peer, const DRAWITEMSTRUCT& item);
   void drawSpeedButton(Peer& peer, const DRAWITEMSTRUCT& item);
+  void drawLampInScheme(Peer& peer, const DRAWITEMSTRUCT& item);
   LRESULT controlColour(HDC dc, HWND child);
 
   struct Picture;
@@ -97,6 +110,8 @@ private:
   // Shows the hint beside a control while the pointer rests on it.
   void addTooltip(FormPeer& form, HWND tool, const std::string& hint);
   void sync(TControl& control);
+  // Mirrors a list's items, ticks and selection in its list box.
+  void syncList(Peer& peer, const TCheckListBox& list);
   void place(Peer& peer);
   void layOut(FormPeer& form);
   void setIcons(FormPeer& form);
@@ -113,15 +128,25 @@ private:
   Peer* peerOf(HWND window) const;
   FormPeer* formPeerOf(const TForm& form) const;
 
+  // Takes the colours for the user's setting now; answers whether they changed.
+  bool followColours();
+
   HINSTANCE instance_;
+  Win32Colours colours_;
   HBRUSH face_;
   std::map<const TForm*, std::unique_ptr<FormPeer>> forms_;
   std::map<const TControl*, std::unique_ptr<Peer>> peers_;
   std::map<HWND, Peer*> byWindow_;
+  std::map<HWND, WNDPROC> ownProcs_;  // the subclassed windows' own procedures
   std::map<std::string, HFONT> fonts_;
   std::map<std::string, std::unique_ptr<Picture>> pictures_;  // by resource name
   std::map<int, HICON> icons_;                                // by size in pixels
+  Win32Accessible::Announcer announcer_;
+  // Runs the tasks posted so far.
+  void runPosted();
+
   HWND focused_ = nullptr;
+  std::deque<std::function<void()>> posted_;
   int nextId_ = 100;
   bool syncing_ = false;
 };

@@ -1,10 +1,12 @@
 #include "Win32ProgressDisplay.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <utility>
 
+#include "Win32Accessible.h"
 #include "WindowDpi.h"
 #include "controls/ByteCounts.h"
 
@@ -104,6 +106,19 @@ Win32ProgressDisplay::~Win32ProgressDisplay() {
 }
 
 void Win32ProgressDisplay::begin(const std::string& title, std::uint64_t totalBytes) {
+  open(title, totalBytes);
+  SendMessageA(bar_, PBM_SETRANGE32, 0, std::max(1, kib(totalBytes)));
+}
+
+void Win32ProgressDisplay::beginWaiting(const std::string& title, const std::string& text) {
+  open(title, 0);
+  // Nothing to count: the bar moves on its own.
+  SetWindowLongPtrA(bar_, GWL_STYLE, GetWindowLongPtrA(bar_, GWL_STYLE) | PBS_MARQUEE);
+  SendMessageA(bar_, PBM_SETMARQUEE, TRUE, 0);
+  SetWindowTextA(text_, text.c_str());
+}
+
+void Win32ProgressDisplay::open(const std::string& title, std::uint64_t totalBytes) {
   end();
   total_ = totalBytes;
   cancelled_ = false;
@@ -126,7 +141,11 @@ void Win32ProgressDisplay::begin(const std::string& title, std::uint64_t totalBy
                             0, 0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)),
                             instance_, nullptr);
   layOut();
-  SendMessageA(bar_, PBM_SETRANGE32, 0, std::max(1, kib(totalBytes)));
+  // A screen reader reads the file being copied, how far the copy has come, and "Cancel".
+  Win32Accessible::readAs(text_, ROLE_SYSTEM_STATICTEXT);
+  Win32Accessible::readAs(countsText_, ROLE_SYSTEM_STATICTEXT);
+  Win32Accessible::readAs(bar_, ROLE_SYSTEM_PROGRESSBAR);
+  Win32Accessible::readAs(cancel_, ROLE_SYSTEM_PUSHBUTTON);
 }
 
 HFONT Win32ProgressDisplay::fontAt(unsigned dpi) const {
@@ -236,6 +255,7 @@ void Win32ProgressDisplay::show() {
       reinterpret_cast<LPARAM>(this));
   ShowWindow(window_, SW_SHOW);
   SetFocus(cancel_);
+  NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, window_, OBJID_WINDOW, CHILDID_SELF);
 }
 
 bool Win32ProgressDisplay::update(const std::string& file, std::uint64_t doneBytes) {
@@ -251,19 +271,55 @@ bool Win32ProgressDisplay::update(const std::string& file, std::uint64_t doneByt
   }
   SendMessageA(bar_, PBM_SETPOS, static_cast<WPARAM>(kib(std::min(doneBytes, total_))), 0);
   if (!IsWindowVisible(window_) && GetTickCount64() - started_ >= 500) show();
+  pumpMessages();
+  return !cancelled_;
+}
+
+bool Win32ProgressDisplay::wait(const std::vector<ProcessEndSignal>& endSignals,
+                                std::chrono::milliseconds upTo) {
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max<long long>(0, upTo.count()));
+  std::vector<HANDLE> handles;
+  for (ProcessEndSignal signal : endSignals) handles.push_back(reinterpret_cast<HANDLE>(signal));
+  // One slot is the message queue's.
+  if (handles.size() > MAXIMUM_WAIT_OBJECTS - 1) handles.resize(MAXIMUM_WAIT_OBJECTS - 1);
+  while (window_ && !cancelled_) {
+    const ULONGLONG now = GetTickCount64();
+    if (!IsWindowVisible(window_) && now - started_ >= 500) show();
+    if (now >= deadline) break;
+    ULONGLONG timeout = deadline - now;
+    if (!IsWindowVisible(window_)) timeout = std::min(timeout, started_ + 500 - now);
+    // Once the program has been told to quit, the quit message stays queued for the message
+    // loop: only the processes are waited on then.
+    const DWORD woken =
+        quitting_ ? WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(),
+                                           FALSE, static_cast<DWORD>(timeout))
+                  : MsgWaitForMultipleObjectsEx(static_cast<DWORD>(handles.size()),
+                                                handles.data(), static_cast<DWORD>(timeout),
+                                                QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (!quitting_ && woken == WAIT_OBJECT_0 + handles.size()) {
+      pumpMessages();
+    } else if (woken != WAIT_TIMEOUT) {
+      // A process ended (or its handle can no longer be waited on): the caller looks again.
+      break;
+    }
+  }
+  return !cancelled_;
+}
+
+void Win32ProgressDisplay::pumpMessages() {
   // Lets the window draw itself and the "Cancel" button be pressed.
   MSG message;
   while (window_ && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       // Handed back to the message loop, which ends the program once the work is done.
       PostQuitMessage(static_cast<int>(message.wParam));
+      quitting_ = true;
       break;
     }
     if (IsDialogMessageA(window_, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
-  return !cancelled_;
 }
 
 void Win32ProgressDisplay::end() {
@@ -272,6 +328,8 @@ void Win32ProgressDisplay::end() {
   if (window_) {
     HWND w = window_;
     window_ = nullptr;
+    // The end of the copy, for a screen reader: the window it read goes.
+    if (IsWindowVisible(w)) NotifyWinEvent(EVENT_SYSTEM_DIALOGEND, w, OBJID_WINDOW, CHILDID_SELF);
     DestroyWindow(w);
   }
   if (owner_ && IsWindow(owner_)) SetActiveWindow(owner_);

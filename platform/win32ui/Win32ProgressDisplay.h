@@ -9,8 +9,9 @@
 
 // A small window with the file being copied, the bytes copied of the whole, a progress bar and a
 // "Cancel" button, shown once the work has run for half a second. The work runs on the window
-// thread and keeps the window alive through update(); while it shows, the program's other windows
-// take no input.
+// thread and keeps the window alive through update() or wait(); while it shows, the program's
+// other windows take no input. Waiting, it shows a line of text in place of the file, no byte
+// counts, and a bar that moves on its own.
 //
 // It is laid out for its density from its texts measured in its fonts: wide enough for the title
 // beside the caption's button, for the widest byte counts the total allows and for "Cancel" with
@@ -25,6 +26,11 @@ public:
 
   void begin(const std::string& title, std::uint64_t totalBytes) override;
   bool update(const std::string& file, std::uint64_t doneBytes) override;
+  void beginWaiting(const std::string& title, const std::string& text) override;
+  // Waits on the processes' handles and the window's messages at once
+  // (MsgWaitForMultipleObjects), so that it wakes for whichever comes first.
+  bool wait(const std::vector<ProcessEndSignal>& endSignals,
+            std::chrono::milliseconds upTo) override;
   void end() override;
 
   // The window while it exists, for tests.
@@ -41,6 +47,9 @@ private:
   };
 
   static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
+  // The window, hidden, laid out for the title and the byte counts of the total.
+  void open(const std::string& title, std::uint64_t totalBytes);
+  void pumpMessages();
   void show();
   void layOut();
   HFONT fontAt(unsigned dpi) const;  // a new font, or nullptr for the stock one
@@ -62,4 +71,5 @@ private:
   ULONGLONG started_ = 0;
   std::uint64_t total_ = 0;
   bool cancelled_ = false;
+  bool quitting_ = false;  // the program's quit message was seen and queued again
 };

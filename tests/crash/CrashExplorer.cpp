@@ -9,12 +9,16 @@
 
 #include "ActiveLibraryRecord.h"
 #include "Locations.h"
+#include "ShortcutRecord.h"
 
 namespace crash {
 
 namespace {
 
 const char* const kCurrentUser = "HKEY_CURRENT_USER";
+const char* const kDrive = "C:";
+// Where the Linux model keeps the settings' hive, which is checked by its values.
+const char* const kConfigFolder = "C:\\config";
 
 // ---------------------------------------------------------------- what a power cut leaves
 
@@ -144,9 +148,14 @@ World cutAt(const World& start, const std::vector<Step>& steps, const Instant& a
 // ---------------------------------------------------------------- what the program must keep
 
 struct Snapshot {
-  // Every file and folder below the music folder, but the user's record of the active library.
+  // Every file and folder of the disk, but the user's records of the active library and of the
+  // desktop shortcuts, the desktop, and the settings' own folder: the music folder, and wherever
+  // an operation reads or writes outside it (a folder a library is brought in from, one an
+  // export goes to).
   std::map<std::string, std::string> music;
   std::string record;  // that record's text; empty when there is none
+  std::string shortcuts;  // the list of the desktop shortcuts; empty when there is none
+  std::map<std::string, std::string> desktop;  // every file on the desktop
   std::map<std::string, HiveFormat::Value> settings;
   std::string unreadable;  // why the settings cannot be read back, if they cannot
 };
@@ -176,12 +185,21 @@ std::string registryFromDisk(World& w, const HiveFormat::Hive& volatileKeys) {
 
 Snapshot snapshotOf(const World& w) {
   Snapshot s;
-  s.music = w.disk.listing(kMusicFolder);
+  s.music = w.disk.listing(kDrive);
+  for (auto it = s.music.begin(); it != s.music.end();)
+    it = it->first.rfind(kConfigFolder, 0) == 0 || it->first.rfind(kDesktop, 0) == 0
+             ? s.music.erase(it)
+             : std::next(it);
   // Kept apart, so that a record out of step with the folders is named as such.
   if (const auto it = s.music.find(ActiveLibraryRecord::path(kMusicFolder)); it != s.music.end()) {
     s.record = it->second;
     s.music.erase(it);
   }
+  if (const auto it = s.music.find(ShortcutRecord::path(kMusicFolder)); it != s.music.end()) {
+    s.shortcuts = it->second;
+    s.music.erase(it);
+  }
+  s.desktop = w.disk.listing(kDesktop);
   if (const HiveFormat::Key* key = w.registry.find(kSettingsKey))
     for (const HiveFormat::Value& v : key->values()) s.settings[v.name] = v;
   return s;
@@ -228,13 +246,17 @@ std::string firstDifference(const std::map<std::string, std::string>& got,
 // the iTunes folder whole as before the operation or as after it, all of them the same side;
 // "Library Name" naming the library the iTunes folder holds; the kept sets as on that side;
 // none of its temporaries left; the settings readable, each value as before or as after.
+std::string shortcutsBroken(const Snapshot& before, const Snapshot& after, const Snapshot& got,
+                            const Snapshot& side, bool followFolders);
+
 std::string broken(const Snapshot& before, const Snapshot& after, const Snapshot& got,
-                   const std::vector<std::string>& said) {
+                   const std::vector<std::string>& said, bool shortcutsFollowFolders) {
   if (!got.unreadable.empty()) return got.unreadable;
   if (!said.empty()) return "the program said: " + said.front();
-  for (const auto& [path, data] : got.music)
-    if (path.find(std::string("\\") + fs::kTemporaryPrefix) != std::string::npos)
-      return "a temporary is left: " + path;
+  for (const auto* files : {&got.music, &got.desktop})
+    for (const auto& [path, data] : *files)
+      if (path.find(std::string("\\") + fs::kTemporaryPrefix) != std::string::npos)
+        return "a temporary is left: " + path;
   const Snapshot* side = nullptr;
   if (got.music == before.music) side = &before;
   else if (got.music == after.music) side = &after;
@@ -265,6 +287,49 @@ std::string broken(const Snapshot& before, const Snapshot& after, const Snapshot
       return "\"" + n + "\" reads " + shownValue(v) + ", neither " + shownValue(b) + " nor " +
              shownValue(a);
   }
+  return shortcutsBroken(before, after, got, *side, shortcutsFollowFolders);
+}
+
+std::string shownShortcuts(const std::string& text) {
+  if (text.empty()) return "(none)";
+  const std::optional<std::vector<ShortcutRecord::Entry>> entries = ShortcutRecord::decode(text);
+  if (!entries) return "(" + std::to_string(text.size()) + " bytes that list no shortcuts)";
+  std::string out;
+  for (const ShortcutRecord::Entry& e : *entries) out += (out.empty() ? "" : ", ") + e.path;
+  return "[" + out + "]";
+}
+
+// The desktop shortcuts: their list, and each shortcut, as before or as after the operation;
+// every shortcut the operation made is on the list, so that renaming or removing its library
+// follows it; and where they follow the folders, on the folders' side.
+std::string shortcutsBroken(const Snapshot& before, const Snapshot& after, const Snapshot& got,
+                            const Snapshot& side, bool followFolders) {
+  if (got.shortcuts != before.shortcuts && got.shortcuts != after.shortcuts)
+    return "the list of desktop shortcuts reads " + shownShortcuts(got.shortcuts) + ", neither " +
+           shownShortcuts(before.shortcuts) + " nor " + shownShortcuts(after.shortcuts);
+  std::set<std::string> paths;
+  for (const auto* s : {&before.desktop, &after.desktop, &got.desktop})
+    for (const auto& [path, data] : *s) paths.insert(path);
+  const auto at = [](const std::map<std::string, std::string>& m, const std::string& path) {
+    const auto it = m.find(path);
+    return it == m.end() ? std::optional<std::string>() : std::optional<std::string>(it->second);
+  };
+  const std::optional<std::vector<ShortcutRecord::Entry>> listed =
+      ShortcutRecord::decode(got.shortcuts.empty() ? ShortcutRecord::encode({}) : got.shortcuts);
+  for (const std::string& path : paths) {
+    const std::optional<std::string> g = at(got.desktop, path);
+    if (g != at(before.desktop, path) && g != at(after.desktop, path))
+      return path + " is neither as before nor as after the operation";
+    if (!g || at(before.desktop, path)) continue;
+    bool onList = false;
+    for (const ShortcutRecord::Entry& e : listed ? *listed : std::vector<ShortcutRecord::Entry>{})
+      onList = onList || e.path == path;
+    if (!onList) return path + " was made, but the list of desktop shortcuts does not name it";
+  }
+  if (followFolders && (got.shortcuts != side.shortcuts || got.desktop != side.desktop))
+    return std::string("the folders are as ") + (&side == &before ? "before" : "after") +
+           " the operation, but the desktop shortcuts are not: the list reads " +
+           shownShortcuts(got.shortcuts);
   return {};
 }
 
@@ -374,6 +439,7 @@ struct Search {
   RegistryKind kind;
   const Limits& limits;
   Finding& finding;
+  bool shortcutsFollowFolders;
   std::unordered_set<std::string> seen;
   std::mt19937 random;
 
@@ -392,7 +458,9 @@ struct Search {
         ++finding.states;
         const Restart r = restart(cut, kind, volatileKeys);
         const std::string what = describe(steps, at, fate, k);
-        if (const std::string why = broken(before, after, r.snapshot, r.said); !why.empty()) {
+        if (const std::string why =
+                broken(before, after, r.snapshot, r.said, shortcutsFollowFolders);
+            !why.empty()) {
           ++finding.broken;
           if (finding.smallest.empty() || k < finding.smallestInstant) {
             finding.smallest = what + "\n  breaks: " + why;
@@ -430,6 +498,8 @@ Program::Program(ModelFileSystem& files, reg::Backend& registry) {
   services_ = std::make_unique<Services>(
       Services{registry, files, shell_, clock_, "C:\\Program Files\\Zarnet\\Molvane\\Molvane.exe"});
   services_->trash = trash_.get();
+  shortcuts_ = std::make_unique<TextShortcuts>(files, kDesktop);
+  services_->shortcuts = shortcuts_.get();
   app_ = std::make_unique<TApplication>(backend_, reporter);
   app_->Title = "Molvane";
   form1_ = &app_->CreateForm<TForm1>(*services_);
@@ -459,7 +529,7 @@ Finding explore(const Operation& operation, RegistryKind kind, const Limits& lim
     Run setUp(kind, start);
     operation.setUp(setUp.files, setUp.live.registry);
     if (kind == RegistryKind::Linux) {
-      for (const char* folder : {"C:\\config", "C:\\config\\molvane", "C:\\config\\molvane\\registry"})
+      for (const char* folder : {kConfigFolder, "C:\\config\\molvane", "C:\\config\\molvane\\registry"})
         setUp.files.createDirectory(folder);
       setUp.files.writeFile(kHivePath, ModelRegistry::hiveText(setUp.live.registry));
     }
@@ -492,7 +562,8 @@ Finding explore(const Operation& operation, RegistryKind kind, const Limits& lim
                        shownRecord(after.record) + ", not \"" + operation.recordAfter + "\"";
   }
 
-  Search search{before, after, volatileKeys, kind, limits, finding, {}, std::mt19937(limits.seed)};
+  Search search{before,  after, volatileKeys, kind, limits, finding, operation.shortcutsFollowFolders,
+                {},      std::mt19937(limits.seed)};
   if (!operation.cutRecoveryToo) {
     search.cutEach(start, steps, nodeCount(start, steps), {});
     return finding;
@@ -506,7 +577,8 @@ Finding explore(const Operation& operation, RegistryKind kind, const Limits& lim
                  });
   const std::size_t every = std::max<std::size_t>(1, candidates / limits.recoveriesCut);
   Finding second;
-  Search again{before, after, volatileKeys, kind, limits, second, {}, std::mt19937(limits.seed)};
+  Search again{before,  after, volatileKeys, kind, limits, second, operation.shortcutsFollowFolders,
+               {},      std::mt19937(limits.seed)};
   std::size_t index = 0;
   std::size_t firstStates = finding.states;
   search.seen.clear();

@@ -12,6 +12,7 @@
 #include "Main.h"
 #include "NewLibName.h"
 #include "Services.h"
+#include "TextShortcuts.h"
 #include "headless/HeadlessBackend.h"
 
 // Runs one way the program writes on the model disk and registry, then, for every instant of the
@@ -23,6 +24,7 @@ namespace crash {
 inline const char* const kHomeDrive = "C:";
 inline const char* const kHomePath = "\\Users\\me";
 inline const char* const kMusicFolder = "C:\\Users\\me\\My Documents\\My Music";
+inline const char* const kDesktop = "C:\\Users\\me\\Desktop";
 inline const char* const kSettingsKey = "HKEY_LOCAL_MACHINE\\Software\\Zarnet\\Molvane";
 inline const char* const kHivePath = "C:\\config\\molvane\\registry\\HKEY_LOCAL_MACHINE.reg";
 
@@ -54,6 +56,8 @@ private:
   RecordingShell shell_;
   FixedClock clock_;
   std::unique_ptr<ModelTrash> trash_;
+  // The desktop's shortcuts: files of the model disk, written as the Linux program writes them.
+  std::unique_ptr<TextShortcuts> shortcuts_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<TApplication> app_;
   TForm1* form1_ = nullptr;
@@ -89,6 +93,9 @@ struct Operation {
   // The operation is the program's start itself (the first start's seeding): what starting
   // writes is explored, and act may do nothing.
   bool atStart = false;
+  // The desktop's shortcuts and the list of them must be on the side of the folders (as before
+  // the operation, or as after it), not only each on a side of its own: they follow a rename.
+  bool shortcutsFollowFolders = false;
 };
 
 struct Limits {

@@ -8,6 +8,7 @@
 #include "Locations.h"
 #include "RenameLibName.h"
 #include "ReplacedFiles.h"
+#include "ShortcutRecord.h"
 #include "controls/TEdit.h"
 
 namespace crash {
@@ -88,6 +89,8 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
                                                 "2026-12-0" + std::to_string(i + 1) + " 10.00.00");
     put(files, Locations::inFolder(set, "iTunes"), kDatabase[0], "set " + std::to_string(i));
   }
+  // The system's wastebasket, which is there before anything goes into it.
+  makeFolders(files, "C:\\Recycled");
   setString(registry, kVolatile, "HOMEDRIVE", kHomeDrive);
   setString(registry, kVolatile, "HOMEPATH", kHomePath);
   setString(registry, kSettingsKey, "Library Name", scene.libraryName);
@@ -146,6 +149,55 @@ Operation addLibrary(const std::string& name, bool copyContent) {
             program.main().Button1->userClick();
             program.dialog().Edit1->userSetText("Lib C");
             program.dialog().Edit1->userKeyDown(13, 0);
+          }};
+}
+
+// A library that iTunes' own chooser made outside the music folder: its database files and its
+// media folder, which stays where it is.
+const char* const kChooserLibrary = "C:\\Users\\me\\Old Library";
+// Where exports go; an export of Lib B is there already, so the next takes "Lib B (2)".
+const char* const kBackups = "C:\\Users\\me\\Backups";
+
+// Chooses the context menu's item of that caption over the slot.
+void chooseFromMenu(Program& program, int slot, const std::string& caption) {
+  program.backend().onPopupMenu = [caption](const std::vector<TMenuItem>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].caption == caption) return static_cast<int>(i);
+    return -1;
+  };
+  program.main().LibGroup->userContextMenu(slot, 10, 10);
+}
+
+Operation addFromFolder() {
+  Scene scene;
+  return {"add a library from a folder iTunes' chooser made",
+          [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            lay(scene, files, registry);
+            for (const std::string& name : kDatabase)
+              put(files, kChooserLibrary, name, name + " of the chooser's library");
+            put(files, Locations::inFolder(kChooserLibrary, "iTunes Media"), "song.mp3", "a song");
+          },
+          [](Program& program) {
+            program.backend().onChooseFolder = [](const std::string&, const std::string&) {
+              return std::string(kChooserLibrary);
+            };
+            chooseFromMenu(program, 0, "Add library from &folder...");
+            program.dialog().Edit1->userKeyDown(13, 0);  // the folder's own name
+          }};
+}
+
+Operation exportLibrary(const std::string& name, const std::string& library) {
+  Scene scene;
+  return {name,
+          [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            lay(scene, files, registry);
+            put(files, Locations::inFolder(kBackups, "Lib B"), kDatabase[0], "an earlier export");
+          },
+          [library](Program& program) {
+            program.backend().onChooseFolder = [](const std::string&, const std::string&) {
+              return std::string(kBackups);
+            };
+            chooseFromMenu(program, slotOf(program.main(), library), "E&xport library...");
           }};
 }
 
@@ -223,6 +275,58 @@ Operation undoLastSwitch(const std::string& name, Scene scene) {
           }};
 }
 
+// Chooses the item of that caption in the menu of the library's slot.
+void chooseFromMenu(Program& program, const std::string& library, const std::string& caption) {
+  TForm1& main = program.main();
+  program.backend().onPopupMenu = [caption](const std::vector<TMenuItem>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].caption == caption) return static_cast<int>(i);
+    return -1;
+  };
+  main.LibGroup->userContextMenu(slotOf(main, library), 10, 10);
+}
+
+// The world of a plain switch with a desktop, and "Lib B"'s shortcut on it as the program makes
+// it, on its list, when withShortcut.
+void layWithDesktop(ModelFileSystem& files, HiveFormat::Hive& registry, bool withShortcut) {
+  lay(Scene{}, files, registry);
+  makeFolders(files, kDesktop);
+  if (!withShortcut) return;
+  const std::string path = Locations::inFolder(kDesktop, "iTunes (Lib B).shortcut");
+  files.writeFile(path, TextShortcuts::text("iTunes (Lib B)", {"/activate", "Lib B", "/start-itunes"}));
+  files.writeFile(ShortcutRecord::path(kMusicFolder), ShortcutRecord::encode({{"Lib B", path}}));
+}
+
+Operation makeShortcut() {
+  return {"make a desktop shortcut",
+          [](ModelFileSystem& files, HiveFormat::Hive& registry) {
+            layWithDesktop(files, registry, false);
+          },
+          [](Program& program) {
+            program.reporter.answer = true;
+            chooseFromMenu(program, "Lib B", "Create desktop s&hortcut");
+          }};
+}
+
+// A rename of a library with a shortcut, which follows it through the rename's journal.
+Operation renameWithShortcut(const std::string& name, const std::string& newName) {
+  Operation op = renameLibrary(name, "Lib B", newName);
+  op.setUp = [](ModelFileSystem& files, HiveFormat::Hive& registry) {
+    layWithDesktop(files, registry, true);
+  };
+  op.shortcutsFollowFolders = true;
+  return op;
+}
+
+Operation removeWithShortcut() {
+  Operation op = removeLibrary();
+  op.name = "remove a library that has a desktop shortcut";
+  op.setUp = [](ModelFileSystem& files, HiveFormat::Hive& registry) {
+    layWithDesktop(files, registry, true);
+  };
+  return op;
+}
+
 std::vector<Operation> all() {
   std::vector<Operation> out;
   Scene plain;
@@ -258,6 +362,9 @@ std::vector<Operation> all() {
   out.push_back(again);
   out.push_back(addLibrary("add a library, copying the iTunes folder's files", true));
   out.push_back(addLibrary("add an empty library", false));
+  out.push_back(addFromFolder());
+  out.push_back(exportLibrary("export a library beside an earlier export of it", "Lib B"));
+  out.push_back(exportLibrary("export the active library", "Lib A"));
   out.push_back(writeOptions());
   out.push_back(renameLibrary("rename the active library", "Lib A", "Lib Z"));
   out.push_back(renameLibrary("rename another library, its case only", "Lib B", "LIB b"));
@@ -265,6 +372,15 @@ std::vector<Operation> all() {
   out.push_back(undoLastSwitch("undo the last switch, saving back first", plain));
   out.push_back(undoLastSwitch("undo the last switch", without));
   out.push_back(firstStart());
+  out.push_back(makeShortcut());
+  out.push_back(renameWithShortcut("rename a library that has a desktop shortcut", "Lib Y"));
+  Operation caseOnly =
+      renameWithShortcut("rename a library that has a desktop shortcut, its case only, recovery "
+                         "at start-up cut again",
+                         "LIB b");
+  caseOnly.cutRecoveryToo = true;
+  out.push_back(caseOnly);
+  out.push_back(removeWithShortcut());
   return out;
 }
 

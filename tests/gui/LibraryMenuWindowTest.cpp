@@ -6,6 +6,12 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QUrl>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -14,6 +20,7 @@
 #include <functional>
 
 #include "QtProgram.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -73,8 +80,12 @@ TEST_F(LibraryMenuWindow, ARightClickSelectsTheSlotAndItsLetterRenames) {
   QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), radio(slot)->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(radio(slot), &click);
 
-  EXPECT_EQ(shown, (std::vector<std::string>{"&Make library active", "Re&name library...",
-                                             "&Remove library...", "&Open library folder", "-",
+  EXPECT_EQ(shown, (std::vector<std::string>{"&Make library active",
+                                             "Make active and start &iTunes", "Re&name library...",
+                                             "&Remove library...", "&Open library folder",
+                                             "E&xport library...",
+                                             "Create desktop s&hortcut (grey)", "-",
+                                             "Add library from &folder...", "-",
                                              "&Undo last switch... (grey)"}));
   EXPECT_TRUE(modal);
   EXPECT_TRUE(owned);
@@ -95,7 +106,7 @@ TEST_F(LibraryMenuWindow, TheMenuKeyOpensTheMenuOnceAndF2AndDeleteWork) {
     if (QMenu* menu = openMenu()) {
       ++menus;
       // "Remove library..." is greyed for the active library.
-      EXPECT_EQ(items(menu)[2], "&Remove library... (grey)");
+      EXPECT_EQ(items(menu)[3], "&Remove library... (grey)");
       menu->close();
     }
   });
@@ -127,4 +138,75 @@ TEST_F(LibraryMenuWindow, TheMenuKeyOpensTheMenuOnceAndF2AndDeleteWork) {
   EXPECT_TRUE(opened);
   EXPECT_EQ(renameDialog(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(program.librariesRoot / "Lib 2"));
+}
+
+// "Add library from folder..." by its letter: Qt's own folder dialog, captioned, opens at the
+// music folder; a typed path and Enter choose it, and the name dialog comes with its name.
+TEST_F(LibraryMenuWindow, TheFolderPickerIsDrivenByTheKeyboard) {
+  const std::filesystem::path chooser = program.temp.path() / "Chooser" / "Old Library";
+  std::filesystem::create_directories(chooser);
+  writeText(chooser / "iTunes Library.itl", "the chooser's library");
+  QString title, opened;
+  bool modal = false;
+  whenUp([&] {
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    whenUp([&] {
+      auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(picker, nullptr);
+      title = picker->windowTitle();
+      opened = picker->directory().absolutePath();
+      modal = picker->isModal() && picker->parentWidget() == program.window();
+      // The name box, which has the focus on a display (the offscreen platform gives none).
+      auto* typed = picker->findChild<QLineEdit*>("fileNameEdit");
+      if (!typed) {
+        picker->reject();
+        FAIL() << "the picker has no name box";
+      }
+      // The path as the end-to-end tests type it key by key; Enter chooses it.
+      typed->setText(QString::fromStdString(chooser.string()));
+      QTest::keyClick(typed, Qt::Key_Return);
+    });
+    QTest::keyClick(menu, Qt::Key_F);
+  });
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), radio(0)->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(radio(0), &click);
+
+  EXPECT_EQ(title, "Add library from folder");
+  EXPECT_EQ(opened, QDir(QString::fromStdString(program.music.string())).absolutePath());
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(program.reporter.informations, std::vector<std::string>{});
+  EXPECT_TRUE(program.form2().Showing());
+  EXPECT_EQ(program.form2().SourceFolder(), toProgramPath(chooser));
+  EXPECT_EQ(program.form2().Edit1->Text(), "Old Library");
+}
+
+// A folder dragged from a file manager onto the window: the same as choosing it.
+TEST_F(LibraryMenuWindow, AFolderDroppedOntoTheWindowIsBroughtIn) {
+  const std::filesystem::path chooser = program.temp.path() / "Dropped Library";
+  std::filesystem::create_directories(chooser);
+  writeText(chooser / "iTunes Library.itl", "the chooser's library");
+  QWidget* window = program.window();
+  EXPECT_TRUE(window->acceptDrops());
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(chooser.string()) + "/")});
+  // Over the file list, which takes no drops of its own.
+  const QPoint at = program.inWindow(main().CheckListBox1).center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  QApplication::processEvents();
+  EXPECT_TRUE(program.form2().Showing());
+  EXPECT_EQ(program.form2().SourceFolder(), toProgramPath(chooser));
+  EXPECT_EQ(program.form2().Edit1->Text(), "Dropped Library");
+
+  // A drag of text, not of files, is not taken.
+  QMimeData words;
+  words.setText("Rock");
+  QDragEnterEvent other(at, Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &other);
+  EXPECT_FALSE(other.isAccepted());
 }

@@ -54,6 +54,13 @@ public:
     }
     return go;
   }
+  void beginWaiting(const std::string& title, const std::string& text) override {
+    qt.beginWaiting(title, text);
+  }
+  bool wait(const std::vector<ProcessEndSignal>& endSignals,
+            std::chrono::milliseconds upTo) override {
+    return qt.wait(endSignals, upTo);
+  }
   void end() override {
     qt.end();
     ++ends;

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QTest>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -56,17 +57,24 @@ TEST(QtReporterTest, InformationBoxHasTheTitleAnIconAndOneOkButton) {
   EXPECT_EQ(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
 }
 
-TEST(QtReporterTest, QuestionBoxAsksYesOrNoWithNoAsTheDefault) {
+TEST(QtReporterTest, QuestionBoxAsksYesOrNoWithTheDefaultAskedFor) {
   QtReporter reporter("Molvane");
   struct Case {
-    QMessageBox::StandardButton press;  // NoButton: Escape
+    bool yesByDefault;
+    QMessageBox::StandardButton press;  // NoButton: Escape, which answers No either way
     bool answer;
   };
-  for (const Case c : {Case{QMessageBox::Yes, true}, Case{QMessageBox::No, false},
-                       Case{QMessageBox::NoButton, false}}) {
+  for (const Case c : {Case{false, QMessageBox::Yes, true}, Case{false, QMessageBox::No, false},
+                       Case{false, QMessageBox::NoButton, false},
+                       Case{true, QMessageBox::Yes, true}, Case{true, QMessageBox::No, false},
+                       Case{true, QMessageBox::NoButton, false}}) {
     bool answer = !c.answer;
-    const SeenBox seen =
-        answerBox([&] { answer = reporter.askYesNo("Switch anyway?"); }, c.press);
+    const SeenBox seen = answerBox(
+        [&] {
+          answer = c.yesByDefault ? reporter.askYesNoDefaultYes("Switch anyway?")
+                                  : reporter.askYesNo("Switch anyway?");
+        },
+        c.press);
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(answer, c.answer) << c.press;
     EXPECT_EQ(seen.title, "Molvane");
@@ -75,8 +83,48 @@ TEST(QtReporterTest, QuestionBoxAsksYesOrNoWithNoAsTheDefault) {
     EXPECT_EQ(seen.buttons.size(), 2);
     EXPECT_TRUE(seen.buttons.contains(QMessageBox::Yes));
     EXPECT_TRUE(seen.buttons.contains(QMessageBox::No));
-    EXPECT_EQ(seen.defaultButton, QMessageBox::No);
+    EXPECT_EQ(seen.defaultButton, c.yesByDefault ? QMessageBox::Yes : QMessageBox::No);
   }
 }
 
 }  // namespace
+
+// The offered button besides OK: chosen by a click or by its letter; OK, Enter and Escape
+// decline it.
+TEST(QtReporterTest, AnOfferedButtonStandsBesideOkWhichIsTheDefault) {
+  QtReporter reporter("Molvane");
+  enum class Answer { Offered, Ok, Enter, Escape, Letter };
+  for (const Answer way : {Answer::Offered, Answer::Ok, Answer::Enter, Answer::Escape, Answer::Letter}) {
+    bool chosen = way != Answer::Offered && way != Answer::Letter;
+    QStringList captions;
+    QString defaultCaption, text;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      timer.stop();
+      text = box->text();
+      QAbstractButton* offered = nullptr;
+      for (QAbstractButton* b : box->buttons()) {
+        captions.push_back(b->text());
+        if (box->standardButton(b) == QMessageBox::NoButton) offered = b;
+      }
+      if (box->defaultButton()) defaultCaption = box->defaultButton()->text();
+      switch (way) {
+        case Answer::Offered: offered->click(); break;
+        case Answer::Ok: box->button(QMessageBox::Ok)->click(); break;
+        case Answer::Enter: QTest::keyClick(box, Qt::Key_Return); break;
+        case Answer::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+        case Answer::Letter: QTest::keyClick(box, Qt::Key_O, Qt::AltModifier); break;
+      }
+    });
+    timer.start();
+    chosen = reporter.showInformationOffering("Exported.", "&Open folder");
+    EXPECT_EQ(chosen, way == Answer::Offered || way == Answer::Letter) << static_cast<int>(way);
+    EXPECT_EQ(text, "Exported.");
+    EXPECT_EQ(captions.size(), 2);
+    EXPECT_TRUE(captions.contains("&Open folder"));
+    EXPECT_EQ(defaultCaption, "OK");
+  }
+}

@@ -9,19 +9,36 @@
 #include "shell/ShellOpener.h"
 
 // Records the message boxes the program would show, each kind apart, and answers every question
-// with `answer`.
+// with `answer`; questions asked with Yes the default are also noted apart.
 class RecordingReporter : public FailureReporter {
 public:
   void showFailure(const std::string& text) override { messages.push_back(text); }
   void showInformation(const std::string& text) override { informations.push_back(text); }
   bool askYesNo(const std::string& text) override {
     questions.push_back(text);
+    if (questions.size() <= answers.size()) return answers[questions.size() - 1];
     return answer;
+  }
+  bool askYesNoDefaultYes(const std::string& text) override {
+    yesByDefault.push_back(text);
+    return askYesNo(text);
+  }
+  bool showInformationOffering(const std::string& text, const std::string& action) override {
+    offers.push_back({text, action});
+    return takeOffer;
   }
   std::vector<std::string> messages;      // failure boxes
   std::vector<std::string> informations;  // information boxes
   std::vector<std::string> questions;
+  std::vector<std::string> yesByDefault;  // those of the questions with Yes the default
   bool answer = false;                    // true: Yes
+  std::vector<bool> answers;              // the first questions' answers, in turn, if any
+  // Information boxes that offered a button besides OK: the text and the button's caption.
+  struct Offer {
+    std::string text, action;
+  };
+  std::vector<Offer> offers;
+  bool takeOffer = false;                 // true: the offered button is chosen
 };
 
 // Records the shell calls instead of starting anything, and answers each with `failure` (empty:

@@ -52,9 +52,12 @@ void MolvaneHome::start(ControlBackend& drawnBy) {
   services_->iTunesPreferences = iTunesPreferences;
   services_->trash = &trash;
   services_->appPackageFolders = appPackageFolders;
+  services_->programs = programs;
+  services_->shortcuts = shortcuts;
   app_ = std::make_unique<TApplication>(drawnBy, reporter);
   app_->Title = "Molvane";
   form1_ = &app_->CreateForm<TForm1>(*services_);
+  if (!nameDialogAtStart) return;
   form2_ = &app_->CreateForm<TForm2>(form1_->globals(), form1_->view(), *services_);
   form1_->SetNameDialog(form2_);
 }

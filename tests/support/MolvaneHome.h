@@ -14,13 +14,7 @@
 #include "controls/TApplication.h"
 #include "headless/HeadlessBackend.h"
 
-#if defined(_WIN32)
-#include "win32/Win32FileSystem.h"
-using SystemFileSystem = Win32FileSystem;
-#else
-#include "posix/PosixFileSystem.h"
-using SystemFileSystem = PosixFileSystem;
-#endif
+#include "SystemFileSystem.h"
 
 class TForm1;
 class TForm2;
@@ -50,6 +44,8 @@ public:
   // of files in place of `files` (a wrapper around it). None by default.
   ProcessProbe* processes = nullptr;
   ProgressDisplay* progress = nullptr;
+  // What quits and starts iTunes; none by default.
+  ProcessControl* programs = nullptr;
   fs::FileSystem* filesLayer = nullptr;
   // The system's own Music folder as the program's entry hands it over (a path of the real file
   // system); none by default.
@@ -58,6 +54,8 @@ public:
   std::vector<ITunesPreferenceFile> iTunesPreferences;
   // The user's package data folders, as the entry hands them over; none by default.
   std::vector<std::string> appPackageFolders;
+  // Where "Create desktop shortcut" makes shortcuts; none by default.
+  DesktopShortcuts* shortcuts = nullptr;
 
   // The settings as found at start: "Library Name", "First Use" (1: no seeding), the options.
   void settings(const std::string& libraryName, bool overwriteLibrary, bool copyContent);
@@ -66,8 +64,12 @@ public:
   // Files in the iTunes folder (each file's text is its own name).
   void iTunesFiles(const std::vector<std::string>& names);
 
-  // Creates the main window and the name dialog, as the program's entry does, drawn by the
-  // headless backend or by the one given.
+  // Whether start() makes the name dialog at once, for tests that reach it through form2()
+  // before "Add library" opens it. The program's entry leaves it to "Add library".
+  bool nameDialogAtStart = true;
+
+  // Creates the main window (and the name dialog, see above) as the program's entry does,
+  // drawn by the headless backend or by the one given.
   void start();
   void start(ControlBackend& drawnBy);
   // Ends the program started before, then starts it again over the same folders and settings.

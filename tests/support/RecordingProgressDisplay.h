@@ -19,6 +19,9 @@ public:
   std::vector<std::string> titles;    // one per begin
   std::vector<std::uint64_t> totals;  // one per begin
   std::vector<Update> updates;        // all of them, over every begin
+  // Each beginWaiting as "<title>: <text>", and the signals of every wait.
+  std::vector<std::string> waitings;
+  std::vector<std::vector<ProcessEndSignal>> waits;
   int ends = 0;
 
   // Cancel at this update (counting from 1 over the display's life); 0: never. From then on
@@ -26,8 +29,12 @@ public:
   std::size_t cancelAt = 0;
   // Runs inside every update with its number: what the window system delivers meanwhile.
   std::function<void(std::size_t)> duringUpdate;
+  // Every wait answers that the user cancelled, as a window whose Cancel was pressed.
+  bool cancelWaiting = false;
 
-  bool showing() const { return static_cast<int>(titles.size()) > ends; }
+  bool showing() const {
+    return static_cast<int>(titles.size() + waitings.size()) > ends;
+  }
   void reset() { *this = RecordingProgressDisplay(); }
 
   void begin(const std::string& title, std::uint64_t totalBytes) override {
@@ -40,6 +47,13 @@ public:
     if (duringUpdate) duringUpdate(updates.size());
     if (cancelAt != 0 && updates.size() == cancelAt) cancelled_ = true;
     return !cancelled_;
+  }
+  void beginWaiting(const std::string& title, const std::string& text) override {
+    waitings.push_back(title + ": " + text);
+  }
+  bool wait(const std::vector<ProcessEndSignal>& endSignals, std::chrono::milliseconds) override {
+    waits.push_back(endSignals);
+    return !cancelWaiting;
   }
   void end() override { ++ends; }
 

@@ -11,6 +11,7 @@
 #include "controls/TEdit.h"
 #include "controls/TRadioGroup.h"
 #include "headless/HeadlessBackend.h"
+#include "layout/Layout.h"
 
 namespace {
 
@@ -81,6 +82,38 @@ TEST_F(ControlsTest, LockedItemsKeepTheirTickButCanBeFocused) {
   EXPECT_EQ(main.L->ItemIndex(), -1);
 }
 
+// Between BeginUpdate and the matching EndUpdate the backend hears nothing; the end tells it
+// once, and only when something changed.
+TEST_F(ControlsTest, AListUpdateIsShownOnceAtItsEnd) {
+  main.L->Add("a.itl");
+  const int before = backend.changes;
+  main.L->BeginUpdate();
+  main.L->Clear();
+  main.L->Add("b.txt");
+  main.L->BeginUpdate();
+  main.L->Add("c.itl");
+  main.L->SetChecked(1, true);
+  main.L->SetItemEnabled(1, false);
+  main.L->EndUpdate();
+  EXPECT_EQ(backend.changes, before) << "an inner update's end is not the end";
+  main.L->SetItemIndex(0);
+  main.L->EndUpdate();
+  EXPECT_EQ(backend.changes, before + 1);
+  EXPECT_EQ(main.L->Count(), 2);
+  EXPECT_EQ(main.L->Item(1), "c.itl");
+  EXPECT_TRUE(main.L->Checked(1));
+  EXPECT_FALSE(main.L->ItemEnabled(1));
+  EXPECT_EQ(main.L->ItemIndex(), 0);
+
+  main.L->BeginUpdate();
+  main.L->SetChecked(1, true);  // as it was
+  main.L->EndUpdate();
+  main.L->EndUpdate();  // no update under way
+  EXPECT_EQ(backend.changes, before + 1);
+  main.L->Add("d.txt");
+  EXPECT_EQ(backend.changes, before + 2) << "after the update, each change is shown at once";
+}
+
 TEST_F(ControlsTest, UserHandlerFailureIsShownAndGoesNoFurther) {
   struct Case {
     const char* thrown;
@@ -144,4 +177,38 @@ TEST_F(ControlsTest, FirstShowFocusesFirstTabStopLaterShowsKeepFocus) {
   other.Hide();
   other.Show();
   EXPECT_EQ(other.ActiveControl(), other.E);
+}
+
+// What a screen reader calls each control of the program's windows: the words the user sees for
+// it, wherever they stand (its label, its group's heading, its hint, its own text).
+TEST(AccessibleNames, EachControlIsNamedInTheWordsTheUserSees) {
+  HeadlessBackend backend;
+  RecordingReporter reporter;
+  TApplication app{backend, reporter};
+  TForm& main = app.CreateForm<TForm>(windowLayout("Main"));
+  TForm& dialog = app.CreateForm<TForm>(windowLayout("RenameLibName"));
+  const struct {
+    TForm& form;
+    const char* control;
+    const char* name;
+    TAccessibleRole role;
+  } cases[] = {
+      {main, "CheckListBox1", "Files to move", TAccessibleRole::arDefault},     // its label
+      {main, "LibGroup", "Available libraries", TAccessibleRole::arDefault},    // its label
+      {main, "GroupBox1", "Options", TAccessibleRole::arDefault},  // the label over blank spaces
+      {main, "SpeedButton1", "Help", TAccessibleRole::arDefault},               // its hint
+      {main, "SpeedButton2", "Molvane on the web", TAccessibleRole::arLink},
+      {main, "Button2", "Make library active", TAccessibleRole::arDefault},     // its text
+      {main, "CheckBox2", "Copy contents of current library into new library", TAccessibleRole::arDefault},
+      {main, "Image1", "", TAccessibleRole::arDecoration},
+      {dialog, "Edit1", "Library name", TAccessibleRole::arDefault},  // "Library name:"
+      {dialog, "Button1", "Cancel", TAccessibleRole::arDefault},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    const TControl* control = c.form.FindControl(c.control);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->AccessibleName(), c.name);
+    EXPECT_EQ(control->AccessibleRole(), c.role);
+  }
 }

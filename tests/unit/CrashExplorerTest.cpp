@@ -11,7 +11,10 @@
 #include "LibraryFiles.h"
 #include "LibrarySwitch.h"
 #include "Locations.h"
-#include "MakeLibActive.h"
+#include "ActiveLibraryStore.h"
+#include "LibraryShortcuts.h"
+#include "ShortcutRecord.h"
+#include "TextShortcuts.h"
 
 namespace {
 
@@ -119,7 +122,7 @@ void recordAfterTheJournal(crash::Run& run, const crash::Operation&) {
   request.saveBack = true;
   request.when = {2026, 12, 12, 15, 4, 5};
   TRegistry reg(run.registry);
-  LibrarySwitch(run.files, [&reg](const std::string& name) { storeLibraryName(reg, name); })
+  LibrarySwitch(run.files, [&reg](const std::string& name) { storeLibraryNameSetting(reg, name); })
       .run(request);
   ActiveLibraryRecord(run.files, crash::kMusicFolder).write("Lib B");
 }
@@ -140,6 +143,53 @@ TEST(CrashExplorer, CatchesARecordOfTheActiveLibraryWrittenOutsideTheSwitch) {
     const crash::Finding right = crash::explore(*shared, kind, small());
     EXPECT_EQ(right.broken, 0u) << right.smallest;
   }
+}
+
+const crash::Operation& operationNamed(const std::string& name) {
+  for (const crash::Operation& op : crash::operations())
+    if (op.name == name) return op;
+  throw std::logic_error("no operation " + name);
+}
+
+// A rename whose library's shortcut follows only once the rename's journal is gone: a cut in
+// between leaves the library renamed and its shortcut still making the old name active.
+void shortcutFollowsAfterTheJournal(crash::Run& run, const crash::Operation&) {
+  const auto keep = [](const std::string&) {};
+  LibrarySwitch(run.files, keep).renameLibrary(crash::kMusicFolder, "Lib B", "Lib Y", false);
+  TextShortcuts desktop(run.files, crash::kDesktop);
+  LibraryShortcuts(run.files, desktop, crash::kMusicFolder, CommandLine::Style::Windows)
+      .followRename("Lib B", "Lib Y");
+}
+
+// A shortcut made on the desktop before the list names it: a cut in between leaves a shortcut
+// that no rename or removal would follow.
+void shortcutBeforeItsListing(crash::Run& run, const crash::Operation&) {
+  TextShortcuts desktop(run.files, crash::kDesktop);
+  const std::string path = Locations::inFolder(crash::kDesktop, "iTunes (Lib B).shortcut");
+  desktop.make(path, {"iTunes (Lib B)", "", {"/activate", "Lib B", "/start-itunes"}});
+  ShortcutRecord(run.files, crash::kMusicFolder).write({{"Lib B", path}});
+}
+
+TEST(CrashExplorer, CatchesShortcutsThatDoNotFollowTheirLibrary) {
+  const struct {
+    const char* operation;
+    crash::Runner runner;
+    const char* shows;
+  } cases[] = {
+      {"rename a library that has a desktop shortcut", shortcutFollowsAfterTheJournal,
+       "the folders are as after the operation, but the desktop shortcuts are not"},
+      {"make a desktop shortcut", shortcutBeforeItsListing,
+       "was made, but the list of desktop shortcuts does not name it"},
+  };
+  for (const auto& c : cases)
+    for (const RegistryKind kind : {RegistryKind::Windows, RegistryKind::Linux}) {
+      SCOPED_TRACE(std::string(c.operation) + ", " + modelName(kind));
+      const crash::Finding f = crash::explore(operationNamed(c.operation), kind, small(), c.runner);
+      EXPECT_GT(f.broken, 0u);
+      EXPECT_NE(f.smallest.find(c.shows), std::string::npos) << f.smallest;
+      const crash::Finding right = crash::explore(operationNamed(c.operation), kind, small());
+      EXPECT_EQ(right.broken, 0u) << right.smallest;
+    }
 }
 
 // Linux writes each value durably (the hive is replaced whole and its folder flushed), so the

@@ -114,7 +114,7 @@ TEST_F(FillingProgressTest, CancelAtAnyUpdateAddsNothing) {
 // A copy that fails ends the progress too, and says why.
 TEST_F(FillingProgressTest, AFailedFillingEndsItsProgress) {
   arrange(true);
-  h.files.failOn("copyFile", "\\" + LibraryAdder::stagingFolderName() + "\\cover.jpg", fs::Error::NoSpace, "No space left on device");
+  h.files.failOn("copyToNew", "\\" + LibraryAdder::stagingFolderName() + "\\cover.jpg", fs::Error::NoSpace, "No space left on device");
   enter();
   ASSERT_EQ(h.reporter.messages.size(), 1u);
   EXPECT_NE(h.reporter.messages[0].find("No space left on device"), std::string::npos);

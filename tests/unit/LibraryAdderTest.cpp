@@ -64,7 +64,7 @@ struct AddingALibrary : ::testing::Test {
     EXPECT_TRUE(h.reporter.messages.empty());
     EXPECT_TRUE(std::filesystem::is_directory(added()));
     EXPECT_TRUE(MolvaneHome::namesIn(added()).empty());
-    EXPECT_TRUE(h.files.callsOf("copyFile").empty());
+    EXPECT_TRUE(h.files.callsOf("copyToNew").empty());
     EXPECT_EQ(g().LibCount, 2);
     EXPECT_EQ(main().LibGroup->Item(1), "New");
   }
@@ -164,7 +164,7 @@ TEST_F(AddingALibrary, AFailedCopyRemovesEverythingMadeAndSaysWhy) {
   std::string last;
   for (const auto& item : main().CheckListBox1->Items())
     if (std::filesystem::is_regular_file(h.iTunes / item.text)) last = item.text;
-  h.files.failOn("copyFile", kStaging + "\\" + last, fs::Error::NoSpace, "No space left on device");
+  h.files.failOn("copyToNew", kStaging + "\\" + last, fs::Error::NoSpace, "No space left on device");
 
   add("New");
 
@@ -184,7 +184,7 @@ TEST_F(AddingALibrary, AFailedCopyRemovesEverythingMadeAndSaysWhy) {
 
 TEST_F(AddingALibrary, NotFoundForASourceThatIsThereIsAFailureNotASkip) {
   arrange(true);
-  h.files.failOn("copyFile", kStaging + "\\cover.jpg", fs::Error::NotFound, "");
+  h.files.failOn("copyToNew", kStaging + "\\cover.jpg", fs::Error::NotFound, "");
   add("New");
   EXPECT_NE(onlyMessage().find("\"cover.jpg\""), std::string::npos);
   expectNothingAdded();
@@ -199,7 +199,7 @@ TEST_F(AddingALibrary, AFolderThatCannotBeMadeIsReportedAndNothingCopied) {
                        "\" could not be made: Permission denied"),
             std::string::npos)
       << shown;
-  EXPECT_TRUE(h.files.callsOf("copyFile").empty());
+  EXPECT_TRUE(h.files.callsOf("copyToNew").empty());
   expectNothingAdded();
 }
 
@@ -215,7 +215,7 @@ TEST_F(AddingALibrary, AMissingLibrariesRootIsReported) {
 
 TEST_F(AddingALibrary, WhatCouldNotBeRemovedIsToldToo) {
   arrange(true);
-  h.files.failOn("copyFile", kStaging + "\\cover.jpg", fs::Error::AccessDenied, "Permission denied");
+  h.files.failOn("copyToNew", kStaging + "\\cover.jpg", fs::Error::AccessDenied, "Permission denied");
   h.files.failOn("removeDirectory", kStaging, fs::Error::Other, "Device or resource busy");
   add("New");
   const std::string shown = onlyMessage();

@@ -14,8 +14,27 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-const char* const kItems[] = {"&Make library active", "Re&name library...", "&Remove library...",
-                              "&Open library folder", "", "&Undo last switch..."};
+const char* const kItems[] = {"&Make library active", "Make active and start &iTunes",
+                              "Re&name library...", "&Remove library...",
+                              "&Open library folder", "E&xport library...",
+                              "Create desktop s&hortcut", "", "Add library from &folder...", "",
+                              "&Undo last switch..."};
+// Where the menu's items stand.
+enum {
+  kMakeActive,
+  kMakeActiveAndStart,
+  kRename,
+  kRemove,
+  kOpen,
+  kExport,
+  kShortcut,
+  kAddFromFolder = 8,
+  kUndo = 10
+};
+
+std::string greyed(const char* caption) { return "(" + std::string(caption) + ")"; }
+// Without a desktop to make shortcuts on (none is given here), that item is greyed.
+const std::string kNoShortcut = greyed(kItems[kShortcut]);
 
 // "Lib 1" (active), "Lib 2" and "Lib 3", each with the database files; two free slots.
 struct LibraryMenuTest : ::testing::Test {
@@ -59,10 +78,13 @@ TEST_F(LibraryMenuTest, ItemsAreGreyedWhereTheyCannotApply) {
     std::vector<std::string> items;
   } cases[] = {
       {"the active library", 0,
-       {kItems[0], kItems[1], "(" + std::string(kItems[2]) + ")", kItems[3], "-",
-        "(" + std::string(kItems[5]) + ")"}},
+       {kItems[kMakeActive], kItems[kMakeActiveAndStart], kItems[kRename],
+        greyed(kItems[kRemove]), kItems[kOpen], kItems[kExport], kNoShortcut, "-",
+        kItems[kAddFromFolder], "-", greyed(kItems[kUndo])}},
       {"another library", 1,
-       {kItems[0], kItems[1], kItems[2], kItems[3], "-", "(" + std::string(kItems[5]) + ")"}},
+       {kItems[kMakeActive], kItems[kMakeActiveAndStart], kItems[kRename], kItems[kRemove],
+        kItems[kOpen], kItems[kExport], kNoShortcut, "-", kItems[kAddFromFolder], "-",
+        greyed(kItems[kUndo])}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,17 +97,18 @@ TEST_F(LibraryMenuTest, ItemsAreGreyedWhereTheyCannotApply) {
   // does, and the menu is the empty slot's.
   f().LibGroup->userContextMenu(4, 10, 120);
   EXPECT_EQ(f().LibGroup->ItemIndex(), h.slotOf("Lib 1"));
+  // Adding from a folder needs no library selected.
   EXPECT_EQ(shown(h.backend.menus.back().items),
-            (std::vector<std::string>{"(" + std::string(kItems[0]) + ")",
-                                      "(" + std::string(kItems[1]) + ")",
-                                      "(" + std::string(kItems[2]) + ")",
-                                      "(" + std::string(kItems[3]) + ")", "-",
-                                      "(" + std::string(kItems[5]) + ")"}));
+            (std::vector<std::string>{greyed(kItems[kMakeActive]),
+                                      greyed(kItems[kMakeActiveAndStart]), greyed(kItems[kRename]),
+                                      greyed(kItems[kRemove]), greyed(kItems[kOpen]),
+                                      greyed(kItems[kExport]), kNoShortcut, "-",
+                                      kItems[kAddFromFolder], "-", greyed(kItems[kUndo])}));
   // After a switch the undo applies, from any slot.
-  choose(h.slotOf("Lib 2"), 0);
+  choose(h.slotOf("Lib 2"), kMakeActive);
   EXPECT_EQ(h.storedText("Library Name"), "Lib 2");
   f().LibGroup->userContextMenu(h.slotOf("Lib 1"), 10, 40);
-  EXPECT_EQ(shown(h.backend.menus.back().items).back(), kItems[5]);
+  EXPECT_EQ(shown(h.backend.menus.back().items).back(), kItems[kUndo]);
 }
 
 TEST_F(LibraryMenuTest, ARightClickSelectsTheSlotFirstAndTheKeysOpenItAtTheSelection) {
@@ -153,7 +176,7 @@ TEST_F(LibraryMenuTest, EscapeOrClosingCancelsTheRename) {
       else if (way == 1) dialog.Button1->userClick();
       else dialog.userClose();
     };
-    choose(h.slotOf("Lib 2"), 1);
+    choose(h.slotOf("Lib 2"), kRename);
     EXPECT_EQ(slots(), (std::vector<std::string>{"Lib 1", "Lib 2", "Lib 3", "<empty>", "<empty>"}));
     EXPECT_TRUE(h.reporter.messages.empty());
   }
@@ -180,7 +203,7 @@ TEST_F(LibraryMenuTest, RemoveAsksThenMovesTheFolderToTheBin) {
 
   // Yes moves it whole; the slots are scanned again and the lamp stays with "Lib 1".
   h.reporter.answer = true;
-  choose(h.slotOf("Lib 2"), 2);
+  choose(h.slotOf("Lib 2"), kRemove);
   EXPECT_FALSE(stdfs::exists(h.librariesRoot / "Lib 2"));
   EXPECT_EQ(MolvaneHome::namesIn(h.trash.bin() / "Lib 2").size(), LibraryFiles.size());
   EXPECT_EQ(slots(), (std::vector<std::string>{"Lib 1", "Lib 3", "<empty>", "<empty>", "<empty>"}));
@@ -189,7 +212,7 @@ TEST_F(LibraryMenuTest, RemoveAsksThenMovesTheFolderToTheBin) {
 
   // A move the system refuses says so and leaves the folder.
   h.trash.failure = "the drive has no Recycle Bin";
-  choose(h.slotOf("Lib 3"), 2);
+  choose(h.slotOf("Lib 3"), kRemove);
   ASSERT_EQ(h.reporter.messages.size(), 1u);
   EXPECT_EQ(h.reporter.messages[0],
             "The library \"Lib 3\" could not be moved to the Recycle Bin: the drive has no Recycle "
@@ -198,17 +221,17 @@ TEST_F(LibraryMenuTest, RemoveAsksThenMovesTheFolderToTheBin) {
 }
 
 TEST_F(LibraryMenuTest, OpenFolderAndMakeActiveFromTheMenu) {
-  choose(h.slotOf("Lib 3"), 3);
+  choose(h.slotOf("Lib 3"), kOpen);
   ASSERT_EQ(h.shell.calls.size(), 1u);
   EXPECT_EQ(h.shell.calls[0].operation, "open");
   EXPECT_EQ(h.shell.calls[0].file, toProgramPath(h.librariesRoot / "Lib 3"));
   h.shell.failure = "no program opens folders";
-  choose(h.slotOf("Lib 3"), 3);
+  choose(h.slotOf("Lib 3"), kOpen);
   ASSERT_EQ(h.reporter.messages.size(), 1u);
   EXPECT_EQ(h.reporter.messages[0], "Molvane could not open the library's folder \"" +
                                         toShownPath(h.librariesRoot / "Lib 3") +
                                         "\": no program opens folders.");
-  choose(h.slotOf("Lib 3"), 0);
+  choose(h.slotOf("Lib 3"), kMakeActive);
   EXPECT_EQ(h.storedText("Library Name"), "Lib 3");
   EXPECT_EQ(f().Image1->Top(), 48 + 24 * h.slotOf("Lib 3"));
 }

@@ -11,6 +11,7 @@
 #include "Locations.h"
 #include "Main.h"
 #include "MakeLibActive.h"
+#include "StartupRecovery.h"
 #include "MolvaneHome.h"
 #include "StepFaultFileSystem.h"
 

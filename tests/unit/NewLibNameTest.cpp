@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "Main.h"
 #include "MolvaneHome.h"
 #include "NewLibName.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -35,6 +37,73 @@ struct NameDialog : ::testing::Test {
   int timesShown() { return h.backend.timesShown[&dialog()]; }
   TRect rectOf(const TForm& form) { return h.backend.outerRect(form); }
 };
+
+// As the program's entry starts it: the name dialog is made by the first "Add library", once,
+// and then opens as it does when made at start-up.
+TEST(NameDialogMadeWhenFirstNeeded, TheFirstAddLibraryMakesItAndLaterOnesReuseIt) {
+  MolvaneHome h;
+  h.library("Rock");
+  h.settings("Rock", false, false);
+  h.nameDialogAtStart = false;
+  h.start();
+  auto dialogs = [&] {
+    std::vector<TForm2*> made;
+    for (const auto& [form, times] : h.backend.timesShown)
+      if (auto* d = dynamic_cast<TForm2*>(const_cast<TForm*>(form))) made.push_back(d);
+    return made;
+  };
+  h.app().Run();
+  ASSERT_TRUE(dialogs().empty()) << "shown before it was asked for";
+
+  h.form1().Button1->userClick();
+  ASSERT_EQ(dialogs().size(), 1u);
+  TForm2& dialog = *dialogs().front();
+  EXPECT_TRUE(dialog.Showing());
+  EXPECT_EQ(dialog.ActiveControl(), dialog.Edit1);
+  dialog.Edit1->userSetText("Jazz");
+  dialog.Edit1->userKeyDown(VK_RETURN, 0);
+  EXPECT_FALSE(dialog.Showing());
+  EXPECT_EQ(h.form1().LibGroup->Item(1), "Jazz");
+
+  h.form1().Button1->userClick();
+  EXPECT_EQ(dialogs(), std::vector<TForm2*>{&dialog});
+  EXPECT_TRUE(dialog.Showing());
+  EXPECT_TRUE(h.reporter.messages.empty());
+}
+
+// A folder brought in before "Add library" was ever clicked, from the menu's picker or by a
+// drop, makes the name dialog as that first click would, with the folder's name in it.
+TEST(NameDialogMadeWhenFirstNeeded, AFolderBroughtInMakesItToo) {
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "dropped" : "chosen in the picker");
+    MolvaneHome h;
+    h.library("Rock");
+    h.settings("Rock", false, false);
+    const std::filesystem::path chooser = h.temp.path() / "Elsewhere" / "Old Library";
+    std::filesystem::create_directories(chooser);
+    writeText(chooser / "iTunes Library.itl", "the chooser's library");
+    h.nameDialogAtStart = false;
+    h.start();
+    h.app().Run();
+    if (dropped) {
+      h.form1().userDropFiles({toProgramPath(chooser)});
+    } else {
+      h.backend.onChooseFolder = [&](const std::string&, const std::string&) {
+        return toProgramPath(chooser);
+      };
+      h.form1().AddLibFromFolder(nullptr);
+    }
+    std::vector<TForm2*> made;
+    for (const auto& [form, times] : h.backend.timesShown)
+      if (auto* d = dynamic_cast<TForm2*>(const_cast<TForm*>(form))) made.push_back(d);
+    ASSERT_EQ(made.size(), 1u) << "no name dialog came";
+    EXPECT_TRUE(made.front()->Showing());
+    EXPECT_EQ(made.front()->Edit1->Text(), "Old Library");
+    EXPECT_EQ(made.front()->SourceFolder(), toProgramPath(chooser));
+    EXPECT_TRUE(h.reporter.messages.empty());
+    EXPECT_TRUE(h.reporter.informations.empty());
+  }
+}
 
 struct NameCase {
   std::string name;

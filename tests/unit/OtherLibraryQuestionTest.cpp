@@ -47,7 +47,9 @@ struct OtherLibraryQuestion : ::testing::Test {
     return "iTunes is set to open the library in \"" + opened + "\", not the one in \"" + iTunes +
            "\" that Molvane switches. iTunes will not see this switch until you start it with "
            "the Shift key held down and choose the library in \"" +
-           iTunes + "\". Switch anyway?";
+           iTunes + "\". The library in \"" + opened +
+           "\" can be brought into Molvane with \"Add library from folder...\" in the library "
+           "list's menu. Switch anyway?";
   }
   bool switched() { return h.storedText("Library Name") == "Lib 2"; }
   std::vector<std::string> everything() { return folderContents(h.temp.path()); }

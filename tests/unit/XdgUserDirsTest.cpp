@@ -92,6 +92,18 @@ TEST_F(XdgUserDirsFile, AnOversizedFileIsNotRead) {
   EXPECT_EQ(XdgUserDirs::musicFolder(home, config), home + "/Music");
 }
 
+// The desktop's folder: where the shortcuts go. The home folder itself is a desktop, not one
+// turned off.
+TEST_F(XdgUserDirsFile, TheDesktopFolderIsReadTheSameWay) {
+  EXPECT_EQ(XdgUserDirs::desktopFolder(home, config), home + "/Desktop");
+  file("XDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+  EXPECT_EQ(XdgUserDirs::desktopFolder(home, config), home + "/Schreibtisch");
+  file("XDG_DESKTOP_DIR=\"$HOME/\"\n");
+  EXPECT_EQ(XdgUserDirs::desktopFolder(home, config), home);
+  file("XDG_DESKTOP_DIR=\"Desktop\"\n");
+  EXPECT_EQ(XdgUserDirs::desktopFolder(home, config), home + "/Desktop");
+}
+
 TEST_F(XdgUserDirsFile, AFolderInPlaceOfTheFileIsNotRead) {
   std::filesystem::create_directories(std::filesystem::path(config) / "user-dirs.dirs");
   EXPECT_EQ(XdgUserDirs::musicFolder(home, config), home + "/Music");

@@ -1,6 +1,7 @@
 // What the Win32 backend draws for the controls it draws itself: the picture buttons' glyphs,
 // the indicator and the file list's items, drawn into a bitmap of the test's own.
 #include <cstring>
+#include <set>
 
 #include "DrawingSupport.h"
 #include "EmbeddedResources.h"
@@ -82,6 +83,56 @@ TEST_F(Win32BackendDrawing, LockedItemsAreGreyedAndTheSelectionTakesTheAccent) {
     // A tick box stands in the first column either way.
     EXPECT_LT(darkest(canvas, 2, 13, 12), 3 * 200);
   }
+}
+
+// A high-contrast scheme chosen while the program runs: every text, the rows and the lamp take
+// the scheme's colours; the headings lose their maroon.
+TEST_F(Win32BackendDrawing, AHighContrastSchemeChosenWhileRunningIsDrawnInItsColours) {
+  const INT parts[] = {COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_WINDOW, COLOR_WINDOWTEXT,
+                       COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, COLOR_GRAYTEXT};
+  const COLORREF scheme[] = {RGB(0, 0, 0),       RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255),
+                             RGB(26, 235, 255), RGB(0, 0, 0),       RGB(63, 242, 63)};
+  COLORREF before[7];
+  for (int i = 0; i < 7; ++i) before[i] = GetSysColor(parts[i]);
+  // The system tells every window of the change.
+  ASSERT_TRUE(SetSysColors(7, parts, scheme));
+  pump();
+
+  Canvas lamp(17, 17);
+  draw(hwnd("Image1"), ODT_STATIC, 0, 0, {0, 0, 17, 17}, lamp.dc);
+  EXPECT_EQ(lamp.at(0, 0), RGB(0, 0, 0)) << "the scheme's ground";
+  EXPECT_EQ(lamp.at(9, 8), RGB(26, 235, 255)) << "the lamp in the scheme's highlight";
+  EXPECT_EQ(lamp.at(4, 8), RGB(255, 255, 255)) << "edged in its text colour";
+
+  fillList();
+  HWND view = hwnd("CheckListBox1");
+  RECT client;
+  GetClientRect(view, &client);
+  auto colours = [&](int item) {
+    Canvas row(client.right, 13);
+    draw(view, ODT_LISTBOX, static_cast<UINT>(item), 0, {0, 0, client.right, 13}, row.dc);
+    std::set<COLORREF> seen;
+    for (int y = 0; y < 13; ++y)
+      for (int x = 17; x < client.right; ++x) seen.insert(row.at(x, y));
+    return seen;
+  };
+  EXPECT_TRUE(colours(0).count(RGB(63, 242, 63))) << "a locked row's text, the scheme's greyed";
+  EXPECT_TRUE(colours(1).count(RGB(255, 255, 255))) << "a free row's text";
+  EXPECT_TRUE(colours(1).count(RGB(0, 0, 0))) << "on the scheme's ground";
+
+  HDC dc = GetDC(hwnd("Label1"));
+  SendMessageA(GetParent(hwnd("Label1")), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+               reinterpret_cast<LPARAM>(hwnd("Label1")));
+  EXPECT_EQ(GetTextColor(dc), RGB(255, 255, 255)) << "the heading, not maroon";
+  EXPECT_EQ(GetBkColor(dc), RGB(0, 0, 0));
+  ReleaseDC(hwnd("Label1"), dc);
+
+  ASSERT_TRUE(SetSysColors(7, parts, before));
+  pump();
+  Canvas again(17, 17);
+  draw(hwnd("Image1"), ODT_STATIC, 0, 0, {0, 0, 17, 17}, again.dc);
+  const ResourceBitmap picture(main.Control<TImage>("Image1")->Picture());
+  EXPECT_EQ(again.at(9, 8), picture.at(9, 8)) << "the ordinary colours bring the picture back";
 }
 
 }  // namespace

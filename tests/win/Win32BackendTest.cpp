@@ -242,6 +242,47 @@ TEST_F(Win32BackendTest, TheListFollowsItsControl) {
   EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 0);
 }
 
+// The list box is changed only past the items it shares with its control: each step below
+// leaves the box holding exactly the control's items, in order.
+TEST_F(Win32BackendTest, TheListBoxHoldsTheListsItemsThroughEveryChange) {
+  HWND box = hwnd("CheckListBox1");
+  auto shown = [box] {
+    std::vector<std::string> texts;
+    const auto count = SendMessageA(box, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      std::string text(static_cast<size_t>(SendMessageA(box, LB_GETTEXTLEN, i, 0)), '\0');
+      SendMessageA(box, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+      texts.push_back(text);
+    }
+    return texts;
+  };
+  auto fill = [this](const std::vector<std::string>& names) {
+    list().BeginUpdate();
+    list().Clear();
+    for (const std::string& name : names) list().Add(name);
+    list().EndUpdate();
+  };
+  std::vector<std::string> many;
+  for (int i = 0; i < 2000; ++i) many.push_back("Track " + std::to_string(i) + ".m4a");
+  struct Step {
+    const char* what;
+    std::vector<std::string> names;
+  } steps[] = {
+      {"a folder of thousands", many},
+      {"a folder that shares the first three", {many[0], many[1], many[2], "Cover.jpg"}},
+      {"one more at the end", {many[0], many[1], many[2], "Cover.jpg", "Ratings.txt"}},
+      {"none shared", {"iTunes Library.itl", "Caf\xC3\xA9.m4a"}},
+      {"an empty folder", {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    fill(step.names);
+    EXPECT_EQ(shown(), step.names);
+  }
+  list().Add("Party Mix.m3u");
+  EXPECT_EQ(shown(), std::vector<std::string>{"Party Mix.m3u"}) << "an item added on its own";
+}
+
 TEST_F(Win32BackendTest, CheckBoxesToggleThroughTheirControl) {
   auto* box = main.Control<TCheckBox>("CheckBox2");
   int runs = 0;

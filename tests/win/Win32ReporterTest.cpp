@@ -90,21 +90,65 @@ TEST(Win32ReporterTest, InformationBoxHasTheTitleAnIconAndOneOkButton) {
   EXPECT_FALSE(seen.no);
 }
 
-TEST(Win32ReporterTest, QuestionBoxAsksYesOrNoWithNoAsTheDefault) {
+TEST(Win32ReporterTest, QuestionBoxAsksYesOrNoWithTheDefaultAskedFor) {
   Win32Reporter reporter("Molvane");
-  for (const int command : {IDYES, IDNO}) {
-    bool answer = command != IDYES;
-    const SeenBox seen =
-        answerBox([&] { answer = reporter.askYesNo("Switch anyway?"); }, command);
-    ASSERT_TRUE(seen.shown);
-    EXPECT_EQ(answer, command == IDYES);
-    EXPECT_EQ(seen.title, "Molvane");
-    EXPECT_EQ(seen.text, "Switch anyway?");
-    EXPECT_TRUE(seen.icon);
-    EXPECT_TRUE(seen.yes);
-    EXPECT_TRUE(seen.no);
-    EXPECT_FALSE(seen.ok);
-    EXPECT_EQ(seen.defaultId, IDNO);
+  for (const bool yesByDefault : {false, true}) {
+    for (const int command : {IDYES, IDNO}) {
+      bool answer = command != IDYES;
+      const SeenBox seen = answerBox(
+          [&] {
+            answer = yesByDefault ? reporter.askYesNoDefaultYes("Switch anyway?")
+                                  : reporter.askYesNo("Switch anyway?");
+          },
+          command);
+      ASSERT_TRUE(seen.shown);
+      EXPECT_EQ(answer, command == IDYES);
+      EXPECT_EQ(seen.title, "Molvane");
+      EXPECT_EQ(seen.text, "Switch anyway?");
+      EXPECT_TRUE(seen.icon);
+      EXPECT_TRUE(seen.yes);
+      EXPECT_TRUE(seen.no);
+      EXPECT_FALSE(seen.ok);
+      EXPECT_EQ(seen.defaultId, yesByDefault ? IDYES : IDNO);
+    }
+  }
+}
+
+// The box that offers a button besides OK: the button's caption on the first, "OK" on the
+// default; the offered button, and only it, answers true. Escape and OK decline.
+TEST(Win32ReporterTest, AnOfferedButtonStandsBesideOkWhichIsTheDefault) {
+  Win32Reporter reporter("Molvane");
+  for (const int command : {IDOK, IDCANCEL, -IDCANCEL}) {
+    SCOPED_TRACE(command);
+    bool answer = command != IDOK;
+    std::string first, second;
+    int defaultId = 0;
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+      for (int i = 0; i < 1000 && !done; ++i) {
+        HWND box = FindWindowA("#32770", "Molvane");
+        if (box && IsWindowVisible(box)) {
+          first = textOf(GetDlgItem(box, IDOK));
+          second = textOf(GetDlgItem(box, IDCANCEL));
+          for (const int id : {IDOK, IDCANCEL})
+            if ((GetWindowLongA(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+              defaultId = id;
+          if (command == -IDCANCEL)  // the Escape key
+            PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+          else
+            PostMessageA(GetDlgItem(box, command), BM_CLICK, 0, 0);
+          return;
+        }
+        Sleep(10);
+      }
+    });
+    answer = reporter.showInformationOffering("Exported.", "&Open folder");
+    done = true;
+    watcher.join();
+    EXPECT_EQ(answer, command == IDOK);
+    EXPECT_EQ(first, "&Open folder");
+    EXPECT_EQ(second, "OK");
+    EXPECT_EQ(defaultId, IDCANCEL);
   }
 }
 

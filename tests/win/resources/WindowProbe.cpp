@@ -9,6 +9,8 @@
 //   molvane_window_probe texts CAPTION      prints the text of each static control of that
 //                                           window, one a line (a message box's message among
 //                                           them)
+//   molvane_window_probe press CAPTION TEXT presses the window's button of that text, as a
+//                                           click does
 // Exit code 0 when a window was found, 1 when none was, 2 on bad arguments.
 #include <windows.h>
 
@@ -58,8 +60,10 @@ BOOL CALLBACK printStatic(HWND control, LPARAM) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: molvane_window_probe minimize|state|checkboxes|texts CAPTION\n");
+  const bool press = argc == 4 && std::string(argv[1]) == "press";
+  if (argc != 3 && !press) {
+    std::fprintf(stderr, "usage: molvane_window_probe minimize|state|checkboxes|texts CAPTION\n"
+                         "       molvane_window_probe press CAPTION TEXT\n");
     return 2;
   }
   const std::string command = argv[1];
@@ -85,6 +89,12 @@ int main(int argc, char** argv) {
   }
   if (command == "texts") {
     EnumChildWindows(window, printStatic, 0);
+    return 0;
+  }
+  if (press) {
+    HWND button = FindWindowExA(window, nullptr, "Button", argv[3]);
+    if (!button) return 1;
+    PostMessageA(button, BM_CLICK, 0, 0);
     return 0;
   }
   std::fprintf(stderr, "unknown command %s\n", argv[1]);

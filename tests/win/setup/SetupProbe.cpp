@@ -10,9 +10,19 @@
 //                                      opens the settings key with full access, then with the
 //                                      rights to read and set values, and writes "Copy Content"
 //                                      back unchanged; one line each, "<what>: ok|error <code>"
+//   molvane_setup_probe shortcut FILE  what a shortcut (.lnk) says, as the shell reads it
+//                                      (IShellLinkW): "target:", "arguments:", "folder:",
+//                                      "icon:" lines
+//   molvane_setup_probe open FILE      opens a file through the shell as a double-click does
+//                                      (ShellExecuteEx), waits for the program it starts and
+//                                      ends with that program's exit code
 // Exit code 0 when it could look, 1 when it could not (and says why).
 #include <windows.h>
+#include <objbase.h>
 #include <sddl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -202,6 +212,57 @@ int asUser() {
   return 0;
 }
 
+std::string narrow(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? size - 1 : 0, '\0');
+  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+int shortcut(const wchar_t* file) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IShellLinkW* link = nullptr;
+  IPersistFile* persisted = nullptr;
+  HRESULT r = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                               reinterpret_cast<void**>(&link));
+  if (SUCCEEDED(r)) r = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persisted));
+  if (SUCCEEDED(r)) r = persisted->Load(file, STGM_READ);
+  if (FAILED(r)) {
+    std::printf("cannot read the shortcut: 0x%08lx\n", static_cast<unsigned long>(r));
+    return 1;
+  }
+  wchar_t text[2048];
+  int icon = 0;
+  if (SUCCEEDED(link->GetPath(text, 2048, nullptr, SLGP_RAWPATH)))
+    std::printf("target: %s\n", narrow(text).c_str());
+  if (SUCCEEDED(link->GetArguments(text, 2048))) std::printf("arguments: %s\n", narrow(text).c_str());
+  if (SUCCEEDED(link->GetWorkingDirectory(text, 2048)))
+    std::printf("folder: %s\n", narrow(text).c_str());
+  if (SUCCEEDED(link->GetIconLocation(text, 2048, &icon)))
+    std::printf("icon: %s,%d\n", narrow(text).c_str(), icon);
+  persisted->Release();
+  link->Release();
+  return 0;
+}
+
+int openThroughShell(const wchar_t* file) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpFile = file;
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info) || !info.hProcess) {
+    std::printf("the shell did not start it: error %lu\n", GetLastError());
+    return 100;
+  }
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hProcess);
+  return static_cast<int>(code);
+}
+
 }  // namespace
 
 int main() {
@@ -211,6 +272,9 @@ int main() {
   if (command == L"key-security" && argc == 2) return keySecurity();
   if (command == L"resources" && argc == 3) return resources(argv[2]);
   if (command == L"as-user" && argc == 2) return asUser();
-  std::fprintf(stderr, "usage: molvane_setup_probe key-security | resources <file> | as-user\n");
+  if (command == L"shortcut" && argc == 3) return shortcut(argv[2]);
+  if (command == L"open" && argc == 3) return openThroughShell(argv[2]);
+  std::fprintf(stderr, "usage: molvane_setup_probe key-security | resources <file> | as-user | "
+                       "shortcut <file> | open <file>\n");
   return 2;
 }

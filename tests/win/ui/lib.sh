@@ -39,6 +39,7 @@ NAME_DIALOG_TITLE="$(title_of NewLibName)"
 RENAME_DIALOG_TITLE="$(title_of RenameLibName)"
 BOX_TITLE='^Molvane$'           # message boxes and questions
 SETUP_TITLE='^Molvane Setup ?$' # the installer's wizard: "Molvane Setup" and, on every page, a blank
+PROGRESS_TITLE='^Making library active$' # the progress window of a switch
 # The caption as the window probe takes it, whole.
 MAIN_CAPTION="$(layout_caption Main)"
 
@@ -71,6 +72,15 @@ menu_item() { # window slot letter
   sleep 0.5
   xdotool key "$3"
   sleep 0.3
+}
+# pick_folder TITLE FOLDER: the system's folder picker of that title comes up; the folder's path
+# typed into its name box and Enter choose it.
+pick_folder() {
+  check "the folder picker \"$1\" opens" eventually visible "^$1\$"
+  shot "picker-${1// /-}"
+  xdotool type --delay 50 "$2"
+  xdotool key Return
+  check "  Enter chooses the typed folder and closes it" eventually hidden "^$1\$"
 }
 # Types a library's name into the name dialog, when it shows, and presses Enter.
 name_dialog_enter() { # name
@@ -107,6 +117,23 @@ running() { kill -0 "$PROGRAM_PID" 2>/dev/null; }
 stopped() { ! running; }
 # The main window of the program just started, once it shows (empty after 60 s without).
 main_window() { window_of "$MAIN_TITLE" 60; }
+# Starts the installed program (its output in RESULTS/<log>) and waits for its main window, into
+# MAIN, then clicks its background as a user's first click would. When no window comes: a failed
+# check (WHAT), a screenshot, and a non-zero answer, on which the group ends.
+open_main() { # log [what]
+  start_program "$1"
+  MAIN="$(main_window)"
+  if [ -z "$MAIN" ]; then
+    shot "no-window-${1%.log}"
+    check "${2:-the Molvane window appears}" false
+    echo "    the program said:"
+    sed 's/^/    | /' "$RESULTS/$1"
+    forget_program
+    return 1
+  fi
+  sleep 1
+  click_blank "$MAIN"
+}
 # Ends a program whose window never came, so that the next group starts without it.
 forget_program() {
   [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null
@@ -158,6 +185,11 @@ put_database() { # folder text-prefix [further names...]
   shift 2
   mkdir -p "$folder"
   for f in "${DATABASE[@]}" "$@"; do echo "$prefix: $f" >"$folder/$f"; done
+}
+same_bytes() { # folder folder names...
+  local a="$1" b="$2" f
+  shift 2
+  for f in "$@"; do cmp -s "$a/$f" "$b/$f" || { echo "    $b/$f differs from $a/$f"; return 1; }; done
 }
 no_database_in() { local f; for f in "${DATABASE[@]}"; do [ ! -e "$1/$f" ] || return 1; done; }
 # Every file and folder below a folder with the hash of each file, to compare byte for byte.
@@ -236,7 +268,9 @@ keep_server() { wine_keep_server; }
 #   uninstalled  "used" after the silent uninstall: the music folder stays
 #   known      the only iTunes folder is in the Music folder Windows names; Molvane installed
 #              there, "Lib 1" seeded from it and "Party" added and active
-#   emptied    "known" after the group "empty_library"
+#   emptied    "known" after the group "empty_library": "Fresh" holds what iTunes made, Lib 1
+#              is active again
+#   itunes     "known" with Lib 1 and Party only, Party active, and the stand-in iTunes installed
 STATE=fresh
 
 # given STATE...: the prefix is in one of these states, made (the first) when it is in none.
@@ -289,4 +323,12 @@ state_known() {
   record_text Party >"$KNOWN/Molvane/.active-library"
   reg_set "Library Name" REG_SZ Party
   reg_set "First Use" REG_DWORD 1
+}
+
+state_emptied() {
+  given known
+  put_database "$KNOWN/Molvane/Fresh" "made by iTunes"
+  put_database "$KNOWN/iTunes" known
+  record_text "Lib 1" >"$KNOWN/Molvane/.active-library"
+  reg_set "Library Name" REG_SZ "Lib 1"
 }

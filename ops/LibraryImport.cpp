@@ -1,0 +1,83 @@
+#include "LibraryImport.h"
+
+#include "FolderNames.h"
+#include "LibraryFiles.h"
+#include "LibraryNames.h"
+#include "Locations.h"
+#include "Quoted.h"
+#include "controls/TRadioGroup.h"
+
+namespace {
+
+// The last part of a path: a folder's own name.
+std::string lastPart(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && (trimmed.back() == '\\' || trimmed.back() == '/')) trimmed.pop_back();
+  const std::size_t cut = trimmed.find_last_of("\\/");
+  return cut == std::string::npos ? trimmed : trimmed.substr(cut + 1);
+}
+
+// Whether path is the folder, or lies anywhere below it, as Windows compares names.
+bool atOrBelow(fs::FileSystem& files, const std::string& path, const std::string& folder) {
+  for (const auto& [p, f] : {std::pair{path, folder},
+                             std::pair{files.resolvedPath(path), files.resolvedPath(folder)}}) {
+    const std::string a = FolderNames::comparable(p), b = FolderNames::comparable(f);
+    if (a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '\\'))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+LibraryImport::LibraryImport(fs::FileSystem& files, const Globals& globals, MainView view)
+    : files_(files), g_(globals), v_(view) {}
+
+std::string LibraryImport::refusal(const std::string& folder) {
+  const std::string shown = quoted(files_.shownPath(folder));
+  if (!files_.isDirectory(folder))
+    return shown + " is not a folder. Choose the folder that holds the library's " +
+           quoted(LibraryFiles[0]) + ".";
+  if (FolderNames::sameFolder(files_, folder, Locations::iTunesFolder(g_.MusicFolder)))
+    return shown + " is the iTunes folder that Molvane switches: its library is already here, "
+                   "as the active library's.";
+  const std::string root = Locations::librariesRoot(g_.MusicFolder);
+  if (atOrBelow(files_, folder, root)) {
+    const std::string name = lastPart(folder);
+    if (FolderNames::sameFolder(files_, Locations::folderOf(folder), root))
+      for (int slot = 0; slot < g_.LibCount; ++slot)
+        if (LibraryNames::sameLibraryName(v_.LibGroup.Item(slot), name))
+          return shown + " is the folder of the library " + quoted(v_.LibGroup.Item(slot)) +
+                 ", which is already here.";
+    return shown + " is in Molvane's own folder " + quoted(files_.shownPath(root)) +
+           ", whose libraries are already here.";
+  }
+  if (files_.kindOf(Locations::inFolder(folder, LibraryFiles[0])) != fs::EntryKind::File)
+    return shown + " holds no iTunes library: there is no " + quoted(LibraryFiles[0]) + " in it.";
+  return {};
+}
+
+std::string LibraryImport::proposedName(const std::string& folder) {
+  const std::string name = lastPart(folder);
+  return LibraryNames::newLibraryNameProblem(name).empty() ? name : std::string();
+}
+
+std::vector<std::string> LibraryImport::databaseFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const char* file : LibraryFiles)
+    if (files_.kindOf(Locations::inFolder(folder, file)) == fs::EntryKind::File)
+      names.push_back(file);
+  return names;
+}
+
+LibraryImport::Dropped LibraryImport::dropped(const std::vector<std::string>& paths) {
+  if (paths.size() != 1)
+    return {{}, "Drop one library's folder at a time, or its " + quoted(LibraryFiles[0]) + "."};
+  const std::string& path = paths.front();
+  // The library's own file stands for its folder. Its name is compared as Windows compares
+  // names, since the file system the drop came from may not tell case.
+  if (files_.kindOf(path) == fs::EntryKind::File &&
+      LibraryNames::sameLibraryName(lastPart(path), LibraryFiles[0]))
+    return {Locations::folderOf(path), {}};
+  return {path, {}};
+}
