@@ -1,18 +1,6 @@
 # Checks shared by the release's tests (tests/release/run, signing, reproducible).
 
-passed=0
-failed=0
-check() {
-  local what="$1"
-  shift
-  if "$@"; then
-    echo "  ok    $what"
-    passed=$((passed + 1))
-  else
-    echo "  FAIL  $what"
-    failed=$((failed + 1))
-  fi
-}
+source "$ROOT/tests/support/check.sh"
 
 # The project's version, as CMakeLists.txt writes it: the one every other must tell.
 project_version() {

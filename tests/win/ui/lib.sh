@@ -7,19 +7,7 @@
 # the prefix is made.
 
 # ---------------------------------------------------------------- counting and waiting
-passed=0
-failed=0
-check() {
-  local what="$1"
-  shift
-  if "$@"; then
-    echo "  ok    $what"
-    passed=$((passed + 1))
-  else
-    echo "  FAIL  $what"
-    failed=$((failed + 1))
-  fi
-}
+source "$ROOT/tests/support/check.sh"
 # Waits up to 20 s for a condition that the program brings about on its own time.
 eventually() {
   local i
