@@ -70,6 +70,15 @@ pick_folder() {
   xdotool key Return
   check "  Enter chooses the typed folder and closes it" eventually hidden "^$1\$"
 }
+# Answers the message box with a key. Without a window manager the keyboard goes to the window
+# under the pointer, and a box of a copy just started is not given the focus: the pointer goes
+# onto the box first, as a user's hand would.
+answer_box() { # key
+  local box
+  box="$(xdotool search --onlyvisible --name "$BOX_TITLE" | tail -n1)"
+  [ -z "$box" ] || xdotool mousemove --sync --window "$box" 20 20
+  xdotool key "$1"
+}
 # Types a library's name into the name dialog, when it shows, and presses Enter.
 name_dialog_enter() { # name
   local dialog
