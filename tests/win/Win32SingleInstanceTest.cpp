@@ -250,7 +250,9 @@ TEST(Win32SingleInstance, AbusiveClientsNeitherHangNorStopTheRunningCopy) {
   char byte;
   DWORD got = 0;
   EXPECT_FALSE(ReadFile(silent, &byte, 1, &got, nullptr));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+  // Closed or disconnected by the running copy: either way the client learns it was let go.
+  const DWORD why = GetLastError();
+  EXPECT_TRUE(why == ERROR_BROKEN_PIPE || why == ERROR_PIPE_NOT_CONNECTED) << why;
   for (HANDLE h : {silent, unread, flood}) CloseHandle(h);
 }
 
