@@ -40,8 +40,9 @@ std::string Win32DesktopShortcuts::iTunesProgram() {
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     char path[MAX_PATH * 2] = {};
     DWORD size = sizeof path;
-    if (RegGetValueA(root, kAppPath, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, path,
-                     &size) != ERROR_SUCCESS)
+    // RRF_RT_REG_SZ alone: a REG_EXPAND_SZ value is expanded and taken as REG_SZ, while asking
+    // for REG_EXPAND_SZ without RRF_NOEXPAND is refused as an invalid parameter.
+    if (RegGetValueA(root, kAppPath, nullptr, RRF_RT_REG_SZ, nullptr, path, &size) != ERROR_SUCCESS)
       continue;
     std::string program = path;
     // The value may be quoted, as a command line's program is.

@@ -3,6 +3,12 @@
 // The process table under /proc is Linux's; Windows has its own probe with its own tests.
 #if !defined(_WIN32)
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
 #include "TempDir.h"
 #include "posix/ProcProcessProbe.h"
 
@@ -43,7 +49,30 @@ TEST(ProcProcessProbe, FindsAProgramByNameOrByTheProgramItsCommandStarts) {
 
 TEST(ProcProcessProbe, AMissingProcessTableFindsNothing) {
   EXPECT_FALSE(ProcProcessProbe("/nonexistent/proc").isRunning("iTunes.exe"));
-  EXPECT_FALSE(ProcProcessProbe().isRunning("iTunes.exe"));  // nothing of the kind runs here
+}
+
+// The system's own table: a program of a name no other process has is found while it runs and
+// not once it has ended. (Other programs, stand-ins for iTunes among them, may run beside the
+// tests, so no name that they could share is looked for.)
+TEST(ProcProcessProbe, TheSystemsTableFindsAProgramWhileItRuns) {
+  const std::string name = "molvane-probe-" + std::to_string(::getpid()) + ".exe";
+  const std::string path = "C:\\Molvane Test\\" + name;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::string program = path;
+    char seconds[] = "600";
+    char* argv[] = {program.data(), seconds, nullptr};
+    ::execv("/bin/sleep", argv);
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  bool found = false;
+  // A bounded wait for the child's exec, not a measurement.
+  for (int i = 0; i < 400 && !(found = ProcProcessProbe().isRunning(name)); ++i) ::usleep(5000);
+  EXPECT_TRUE(found);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(ProcProcessProbe().isRunning(name));
 }
 
 #endif

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -54,8 +55,21 @@ struct WineProcessControlTest : ::testing::Test {
   stdfs::path prefix = dir.path() / "prefix";
   stdfs::path bin = dir.path() / "bin";
   stdfs::path log = dir.path() / "wine.log";
+  // The process table the control looks at: only the test's own stand-ins, each a link to its
+  // folder in /proc. Other suites' stand-ins for iTunes may run beside the tests; asked to quit
+  // or waited for, they would not be the test's.
+  stdfs::path proc = dir.path() / "proc";
+
+  // A stand-in iTunes, shown in the control's process table.
+  std::unique_ptr<FakeITunes> runITunes() {
+    auto iTunes = std::make_unique<FakeITunes>();
+    stdfs::create_directory_symlink("/proc/" + std::to_string(iTunes->pid()),
+                                    proc / std::to_string(iTunes->pid()));
+    return iTunes;
+  }
 
   void SetUp() override {
+    stdfs::create_directories(proc);
     stdfs::create_directories(prefix / "drive_c" / "Program Files" / "iTunes");
     stdfs::create_directories(prefix / "dosdevices");
     stdfs::create_symlink("../drive_c", prefix / "dosdevices" / "c:");
@@ -101,11 +115,11 @@ const char* const kAppPathsKey =
 }  // namespace
 
 TEST_F(WineProcessControlTest, FindsTheUsersITunesAndWaitsForItToQuitWhenAsked) {
-  WineProcessControl control(prefix.string(), fakeWine());
+  WineProcessControl control(prefix.string(), fakeWine(), proc.string());
   EXPECT_FALSE(control.find("iTunes.exe")->running());
 
-  FakeITunes iTunes;
-  writeText(dir.path() / "quits", std::to_string(iTunes.pid()));
+  const std::unique_ptr<FakeITunes> iTunes = runITunes();
+  writeText(dir.path() / "quits", std::to_string(iTunes->pid()));
   // Found as soon as it runs under its Windows name.
   std::unique_ptr<RunningProgram> found;
   for (int i = 0; i < 400 && !(found = control.find("iTunes.exe"))->running(); ++i)
@@ -125,8 +139,8 @@ TEST_F(WineProcessControlTest, FindsTheUsersITunesAndWaitsForItToQuitWhenAsked) 
 }
 
 TEST_F(WineProcessControlTest, AnITunesThatStaysIsWaitedForUntilTheLimitOrTheUsersStop) {
-  WineProcessControl control(prefix.string(), fakeWine());
-  FakeITunes iTunes;
+  WineProcessControl control(prefix.string(), fakeWine(), proc.string());
+  const std::unique_ptr<FakeITunes> iTunes = runITunes();
   std::unique_ptr<RunningProgram> found;
   for (int i = 0; i < 400 && !(found = control.find("iTunes.exe"))->running(); ++i)
     std::this_thread::sleep_for(5ms);
@@ -149,8 +163,8 @@ TEST_F(WineProcessControlTest, AnITunesThatStaysIsWaitedForUntilTheLimitOrTheUse
 }
 
 TEST_F(WineProcessControlTest, WithoutWineITunesCannotBeAskedOrStarted) {
-  WineProcessControl control(prefix.string(), "");
-  FakeITunes iTunes;
+  WineProcessControl control(prefix.string(), "", proc.string());
+  const std::unique_ptr<FakeITunes> iTunes = runITunes();
   std::unique_ptr<RunningProgram> found;
   for (int i = 0; i < 400 && !(found = control.find("iTunes.exe"))->running(); ++i)
     std::this_thread::sleep_for(5ms);
@@ -174,7 +188,7 @@ TEST_F(WineProcessControlTest, FindsWineOnTheSearchPath) {
 // user's own first, each name of its path matched without regard to case.
 TEST_F(WineProcessControlTest, StartsTheProgramThatAppPathsNamesWithThePrefixsWine) {
   const std::string wine = fakeWine();
-  WineProcessControl control(prefix.string(), wine);
+  WineProcessControl control(prefix.string(), wine, proc.string());
   const stdfs::path folder = prefix / "drive_c" / "Program Files" / "iTunes";
   writeText(folder / "iTunes.exe", "MZ");
 

@@ -136,6 +136,12 @@ TEST_F(Win32ProcessControlTest, StartsTheProgramRegisteredInAppPathsOrSaysItIsNo
   RegCloseKey(key);
   EXPECT_EQ(control.start("iTunes.exe", "AppleInc.iTunes_nzyj5cx40ttqa!iTunes"), "");
   EXPECT_EQ(recorded(1), "started on Jazz iTunes Library.itl\n");
+  // Its window, which the asking goes to, comes after its record: waited for, up to a minute.
+  for (int i = 0; i < 1200; ++i) {
+    const HWND window = FindWindowA(nullptr, "iTunes");
+    if (window && IsWindowVisible(window)) break;
+    Sleep(50);
+  }
   // Ended the way it was started: by asking.
   std::unique_ptr<RunningProgram> found = control.find("iTunes.exe");
   ASSERT_TRUE(found->running());
