@@ -15,7 +15,8 @@
 //                                      "icon:" lines
 //   molvane_setup_probe open FILE      opens a file through the shell as a double-click does
 //                                      (ShellExecuteEx), waits for the program it starts and
-//                                      ends with that program's exit code
+//                                      ends with that program's exit code (101: the shell
+//                                      gave no process to wait for)
 // Exit code 0 when it could look, 1 when it could not (and says why).
 #include <windows.h>
 #include <objbase.h>
@@ -252,9 +253,14 @@ int openThroughShell(const wchar_t* file) {
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   info.lpFile = file;
   info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&info) || !info.hProcess) {
+  if (!ShellExecuteExW(&info)) {
     std::printf("the shell did not start it: error %lu\n", GetLastError());
     return 100;
+  }
+  // Wine's shell starts a shortcut's program without handing back its process.
+  if (!info.hProcess) {
+    std::printf("the shell started it, with no process to wait for\n");
+    return 101;
   }
   WaitForSingleObject(info.hProcess, INFINITE);
   DWORD code = 0;
