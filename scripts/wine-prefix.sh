@@ -1,11 +1,15 @@
 # Wine helpers for the Windows program, sourced by scripts/test-windows-ui and scripts/run.
 # Callers set WINEPREFIX (a folder of their own) before wine_boot.
 
-# The Wine loader and its server, wherever Debian put them.
-WINE="$(command -v wine64 || true)"
-[ -n "$WINE" ] || WINE=/usr/lib/wine/wine64
-WINESERVER="$(dirname "$WINE")/wineserver"
-[ -x "$WINESERVER" ] || WINESERVER="$(command -v wineserver || echo wineserver)"
+# The Wine loader and its server, wherever Debian put them. Found again before a prefix is made:
+# scripts/test sources this file before it installs Wine.
+wine_locate() {
+  WINE="$(command -v wine64 || true)"
+  [ -n "$WINE" ] || WINE=/usr/lib/wine/wine64
+  WINESERVER="$(dirname "$WINE")/wineserver"
+  [ -x "$WINESERVER" ] || WINESERVER="$(command -v wineserver || echo "$WINESERVER")"
+}
+wine_locate
 export WINEARCH=win64
 # No Mono or Gecko: nothing here needs them, and asking for them only slows the prefix down.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -51,6 +55,7 @@ wine_new_prefix() {
 # Boots a prefix to copy (MOLVANE_WINE_TEMPLATE) and waits for its server to end, so that its
 # registry is written out whole.
 wine_make_template() { # folder
+  wine_locate
   WINEPREFIX="$1" wine_boot || return 1
   WINEPREFIX="$1" "$WINESERVER" -w
 }
