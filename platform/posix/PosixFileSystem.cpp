@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -230,7 +231,11 @@ fs::Result copyData(int in, int out, WriteBehind& behind, const fs::CopyProgress
   bool kernelCopy = false;
 #endif
 
-  std::vector<char> buffer;
+  // The buffer is made only when there is something to read, and left uninitialised, as the
+  // read fills what it uses; the read that confirms the end of a kernel copy needs only a few
+  // bytes of stack.
+  std::unique_ptr<char[]> buffer;
+  bool confirmingEnd = false;
   for (;;) {
     std::uint64_t n = 0;
 #ifdef __linux__
@@ -250,20 +255,29 @@ fs::Result copyData(int in, int out, WriteBehind& behind, const fs::CopyProgress
       if (copied == 0) {
         // The end, or a file whose size the kernel does not know: read on to be sure.
         kernelCopy = false;
+        confirmingEnd = true;
         continue;
       }
       n = static_cast<std::uint64_t>(copied);
     }
 #endif
     if (!kernelCopy) {
-      if (buffer.empty()) buffer.resize(PosixFileSystem::kBufferSize);
-      const ssize_t got = ::read(in, buffer.data(), buffer.size());
+      char probe[512];
+      char* into = probe;
+      std::size_t room = sizeof probe;
+      if (!confirmingEnd) {
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(PosixFileSystem::kBufferSize);
+        into = buffer.get();
+        room = PosixFileSystem::kBufferSize;
+      }
+      const ssize_t got = ::read(in, into, room);
       if (got < 0) {
         if (errno == EINTR) continue;
         return failure(errno);
       }
       if (got == 0) break;
-      if (fs::Result r = writeAll(out, buffer.data(), static_cast<std::size_t>(got)); !r) return r;
+      confirmingEnd = false;
+      if (fs::Result r = writeAll(out, into, static_cast<std::size_t>(got)); !r) return r;
       n = static_cast<std::uint64_t>(got);
     }
     done += n;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "Win32Text.h"
@@ -118,16 +119,17 @@ constexpr DWORD kChunk = 256 * 1024;
 // Copies the open source into the open target, chunk by chunk, then gives the target the
 // source's modification time and flushes it.
 fs::Result copyData(HANDLE in, HANDLE out, const fs::CopyProgress& progress) {
-  std::vector<char> buffer(kChunk);
+  // Uninitialised: each read fills what is used, and a small file touches little of it.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
   std::uint64_t done = 0;
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(in, buffer.data(), kChunk, &got, nullptr)) return lastError();
+    if (!ReadFile(in, buffer.get(), kChunk, &got, nullptr)) return lastError();
     if (got == 0) break;
     DWORD offset = 0;
     while (offset < got) {
       DWORD put = 0;
-      if (!WriteFile(out, buffer.data() + offset, got - offset, &put, nullptr))
+      if (!WriteFile(out, buffer.get() + offset, got - offset, &put, nullptr))
         return lastError();
       if (put == 0) return failure(ERROR_DISK_FULL);
       offset += put;
@@ -295,12 +297,12 @@ fs::Result Win32FileSystem::readFile(const std::string& path, std::string& data)
   Handle in(openSource(path, result));
   if (!in.valid()) return result;
   std::string content;
-  std::vector<char> buffer(kChunk);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(in.get(), buffer.data(), kChunk, &got, nullptr)) return lastError();
+    if (!ReadFile(in.get(), buffer.get(), kChunk, &got, nullptr)) return lastError();
     if (got == 0) break;
-    content.append(buffer.data(), got);
+    content.append(buffer.get(), got);
   }
   data = std::move(content);
   return fs::Result::success();

@@ -114,7 +114,7 @@ std::string readAll(const stdfs::path& file) {
 std::map<std::string, std::string> snapshot(const stdfs::path& top) {
   std::map<std::string, std::string> all;
   for (const auto& e : stdfs::recursive_directory_iterator(top))
-    all[stdfs::relative(e.path(), top).string()] =
+    all[e.path().lexically_relative(top).string()] =
         e.is_directory() ? std::string("/") : readAll(e.path());
   return all;
 }

@@ -75,7 +75,7 @@ std::string readText(const std::filesystem::path& path) {
 std::vector<std::string> folderContents(const std::filesystem::path& folder) {
   std::vector<std::string> out;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-    out.push_back(std::filesystem::relative(e.path(), folder).generic_string() +
+    out.push_back(e.path().lexically_relative(folder).generic_string() +
                   (e.is_regular_file() ? "=" + readText(e.path()) : "/"));
   std::sort(out.begin(), out.end());
   return out;

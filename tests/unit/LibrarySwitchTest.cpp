@@ -57,7 +57,7 @@ using Snapshot = std::map<std::string, Entry>;
 Snapshot snapshot(const stdfs::path& top) {
   Snapshot s;
   for (const auto& e : stdfs::recursive_directory_iterator(top)) {
-    const std::string relative = stdfs::relative(e.path(), top).generic_string();
+    const std::string relative = e.path().lexically_relative(top).generic_string();
     if (e.is_directory())
       s[relative + "/"] = {};
     else
@@ -133,7 +133,7 @@ struct Scene {
 
   void file(const stdfs::path& path, const std::string& content = {}) {
     stdfs::create_directories(path.parent_path());
-    writeText(path, content.empty() ? stdfs::relative(path, music).generic_string() : content);
+    writeText(path, content.empty() ? path.lexically_relative(music).generic_string() : content);
     stdfs::last_write_time(path, stdfs::file_time_type::clock::now() -
                                      std::chrono::minutes(1000 + 7 * ++files));
   }

@@ -97,7 +97,7 @@ struct MakeLibActiveTest : ::testing::Test {
   std::vector<std::string> folders() {
     std::vector<std::string> out;
     for (const auto& e : stdfs::recursive_directory_iterator(h.music))
-      out.push_back(stdfs::relative(e.path(), h.music).generic_string() +
+      out.push_back(e.path().lexically_relative(h.music).generic_string() +
                     (e.is_regular_file() ? "=" + readText(e.path()) : "/"));
     std::sort(out.begin(), out.end());
     return out;
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EmptyLibraryCase{"AnEmptyFolder", false, false, false, true},
                       EmptyLibraryCase{"NoSavingBack", true, true, true, false},
                       EmptyLibraryCase{"No", false, false, false, false}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 TEST_P(MakeEmptyLibraryActive, AsksThenStartsITunesOnANewLibrary) {
   const EmptyLibraryCase& c = GetParam();

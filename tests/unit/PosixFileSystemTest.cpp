@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,20 @@ TEST_F(PosixFileSystemTest, CopyToNewNeverReplaces) {
   EXPECT_EQ(files.copyToNew(p("folder"), p("n")).error, fs::Error::IsDirectory);
   EXPECT_EQ(files.copyToNew(p("missing"), p("n")).error, fs::Error::NotFound);
   EXPECT_FALSE(stdfs::exists(real("n")));
+}
+
+// A source whose size its file system does not tell (it says 0, as /proc does), on another file
+// system than the copy's: the copy goes by what the reads give, not by the size.
+TEST_F(PosixFileSystemTest, ASourceOfUntoldSizeIsCopiedWhole) {
+  const std::string source = "/proc/self/limits";
+  std::ifstream in(source, std::ios::binary);
+  const std::string expected{std::istreambuf_iterator<char>(in), {}};
+  if (expected.size() <= 512 || stdfs::file_size(source) != 0)
+    GTEST_SKIP() << "this system has no longer file of untold size to copy";
+
+  const fs::Result r = files.copyToNew(PosixFileSystem::programPath(source), p("limits.txt"));
+  ASSERT_TRUE(r.ok()) << r.reason;
+  EXPECT_EQ(readText(real("limits.txt")), expected);
 }
 
 // Both renames replace alike; the unflushed one leaves the folder's flush to flushFolder.

@@ -62,7 +62,7 @@ struct Undo {
   std::vector<std::string> outsideSets() const {
     std::vector<std::string> out;
     for (const auto& e : stdfs::recursive_directory_iterator(h.music)) {
-      const std::string relative = stdfs::relative(e.path(), h.music).generic_string();
+      const std::string relative = e.path().lexically_relative(h.music).generic_string();
       if (relative.rfind("Molvane/.replaced", 0) == 0) continue;
       out.push_back(relative + (e.is_regular_file() ? "=" + readText(e.path()) : "/"));
     }

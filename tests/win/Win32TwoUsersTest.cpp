@@ -76,7 +76,7 @@ protected:
   std::map<std::string, std::string> filesOf(const std::string& user) {
     std::map<std::string, std::string> found;
     for (const auto& entry : stdfs::recursive_directory_iterator(musicOf(user)))
-      found[stdfs::relative(entry.path(), musicOf(user)).string()] =
+      found[entry.path().lexically_relative(musicOf(user)).string()] =
           entry.is_directory() ? "<folder>" : readText(entry.path());
     return found;
   }

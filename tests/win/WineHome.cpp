@@ -62,7 +62,7 @@ std::vector<std::string> WineHome::names(const stdfs::path& folder) {
 std::map<std::string, std::string> WineHome::snapshot() const {
   std::map<std::string, std::string> found;
   for (const auto& entry : stdfs::recursive_directory_iterator(music)) {
-    const std::string relative = stdfs::relative(entry.path(), music).string();
+    const std::string relative = entry.path().lexically_relative(music).string();
     found[relative] = entry.is_directory() ? "<folder>" : readText(entry.path());
   }
   return found;
