@@ -1,4 +1,5 @@
-# Wine helpers for the Windows program, sourced by scripts/test-windows-ui and scripts/run.
+# Wine helpers for the Windows program, sourced by scripts/test, test-windows, test-windows-ui
+# and run-windows.
 # Callers set WINEPREFIX (a folder of their own) before wine_boot.
 
 # The Wine loader and its server, wherever Debian put them. Found again before a prefix is made:

@@ -325,8 +325,8 @@ TEST_F(PosixFileSystemTest, ASourceOfUntoldSizeIsCopiedWhole) {
   const std::string source = "/proc/self/limits";
   std::ifstream in(source, std::ios::binary);
   const std::string expected{std::istreambuf_iterator<char>(in), {}};
-  if (expected.size() <= 512 || stdfs::file_size(source) != 0)
-    GTEST_SKIP() << "this system has no longer file of untold size to copy";
+  if (expected.empty() || stdfs::file_size(source) != 0)
+    GTEST_SKIP() << "this system has no file of untold size to copy";
 
   const fs::Result r = files.copyToNew(PosixFileSystem::programPath(source), p("limits.txt"));
   ASSERT_TRUE(r.ok()) << r.reason;
