@@ -4,6 +4,7 @@
 
 #include "ActiveLibraryRecord.h"
 #include "CrashExplorer.h"
+#include "DatabaseFiles.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
 #include "RenameLibName.h"
@@ -50,8 +51,6 @@ void put(fs::FileSystem& files, const std::string& folder, const std::string& na
 }
 
 // The four database files that every switch moves.
-const std::vector<std::string> kDatabase(LibraryFiles.begin(), LibraryFiles.end());
-
 struct Scene {
   bool saveBack = true;
   bool copyContent = false;

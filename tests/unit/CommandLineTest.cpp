@@ -5,6 +5,7 @@
 
 #include "CaseNames.h"
 #include "CommandLine.h"
+#include "CommandRequests.h"
 #include "shell/WindowsCommandLine.h"
 
 using CommandLine::Request;
@@ -21,9 +22,6 @@ struct CommandCase {
 };
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.what; }
 
-Request activate(const std::string& library, bool startITunes = false) {
-  return {Kind::Activate, library, startITunes, {}};
-}
 Request bad(const std::string& problem) { return {Kind::Bad, {}, false, problem}; }
 const Request kStart{};
 const Request kHelp{Kind::Help, {}, false, {}};

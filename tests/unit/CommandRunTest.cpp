@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "CommandRequests.h"
+#include "DatabaseFiles.h"
 #include "FakeProcessControl.h"
 #include "FakeProcessProbe.h"
 #include "ITunesCheck.h"
@@ -22,12 +24,6 @@ namespace stdfs = std::filesystem;
 using CommandLine::Request;
 
 namespace {
-
-const std::vector<std::string> kDatabase(LibraryFiles.begin(), LibraryFiles.end());
-
-Request activate(const std::string& library, bool startITunes = false) {
-  return {Request::Kind::Activate, library, startITunes, {}};
-}
 
 // "Lib 1" (active, the iTunes folder holding its files) and "Kids", each with the database
 // files, Kids's marked as its own; the options save back. iTunes is not running.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseFiles.h"
 #include "FakeProcessControl.h"
 #include "LibraryFiles.h"
 #include "Main.h"
@@ -20,7 +21,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kDatabase(LibraryFiles.begin(), LibraryFiles.end());
 const std::string kStart = "start iTunes.exe or AppleInc.iTunes_nzyj5cx40ttqa!iTunes";
 const std::string kQuestion =
     "iTunes is running. Quit iTunes, make \"Jazz\" active, and start iTunes again?";

@@ -157,19 +157,19 @@ TEST_F(LibraryShortcutsTest, WithoutADesktopSaysSo) {
   }
 }
 
-struct RenameCase {
+struct ShortcutRenameCase {
   const char* what;
   const char* from;
   const char* to;
 };
-const RenameCase kRenames[] = {
+const ShortcutRenameCase kRenames[] = {
     {"a new name", "Lib A", "Lib Z"},
     {"its case only", "Lib A", "LIB a"},
 };
 
 // The library's shortcut on the desktop after a rename: its new title and arguments, and
 // nothing of the old one left; the other library's shortcut untouched.
-std::vector<std::string> desktopAfter(const RenameCase& c) {
+std::vector<std::string> desktopAfter(const ShortcutRenameCase& c) {
   std::vector<std::string> out = {"iTunes (Lib B).shortcut=" + ShortcutScene::made("Lib B"),
                                   std::string("iTunes (") + c.to + ").shortcut=" +
                                       ShortcutScene::made(c.to)};
@@ -178,7 +178,7 @@ std::vector<std::string> desktopAfter(const RenameCase& c) {
 }
 
 TEST_F(LibraryShortcutsTest, ARenameRemakesTheLibrarysShortcutsUnderItsNewName) {
-  for (const RenameCase& c : kRenames) {
+  for (const ShortcutRenameCase& c : kRenames) {
     SCOPED_TRACE(c.what);
     ShortcutScene s(next());
     TextShortcuts desktop(disk, s.desktopFolder());
@@ -200,7 +200,7 @@ TEST_F(LibraryShortcutsTest, ARenameRemakesTheLibrarysShortcutsUnderItsNewName) 
 // The process stops at every step of a rename in turn; the next start's recovery leaves the
 // library and its shortcut both under the old name or both under the new one.
 TEST_F(LibraryShortcutsTest, ACrashAtAnyStepOfARenameLeavesTheShortcutWithItsLibrary) {
-  for (const RenameCase& c : kRenames) {
+  for (const ShortcutRenameCase& c : kRenames) {
     int olds = 0, news = 0;
     for (std::uint64_t k = 1;; ++k) {
       SCOPED_TRACE(std::string(c.what) + ", crash at step " + std::to_string(k));

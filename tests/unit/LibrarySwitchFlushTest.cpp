@@ -15,9 +15,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-bool startsWith(const std::string& text, const std::string& start) {
-  return text.compare(0, start.size(), start) == 0;
-}
 
 // The order in which a switch makes its steps durable, folder by folder: the copies are on the
 // disk before the journal names them; every old file is moved aside, and that flushed, before any
@@ -69,10 +66,10 @@ TEST(LibrarySwitchFlushTest, EachRoundIsFlushedBeforeTheNextReliesOnIt) {
     for (std::size_t i = 0; i < stepsWhenStored; ++i) {
       const std::string& step = log[i];
       if (step == "flushFolder " + folder) flushes.push_back(i);
-      if (startsWith(step, "copyToNew ") && step.find(" -> " + folder + "\\") != std::string::npos)
+      if (step.starts_with("copyToNew ") && step.find(" -> " + folder + "\\") != std::string::npos)
         copies.push_back(i);
-      if (!startsWith(step, "renameReplaceUnflushed " + folder + "\\")) continue;
-      EXPECT_FALSE(startsWith(step, "renameReplace ")) << step;
+      if (!step.starts_with("renameReplaceUnflushed " + folder + "\\")) continue;
+      EXPECT_FALSE(step.starts_with("renameReplace ")) << step;
       (step.size() > 4 && step.compare(step.size() - 4, 4, ".old") == 0 ? asides : ins).push_back(i);
     }
     ASSERT_EQ(copies.size(), names.size());

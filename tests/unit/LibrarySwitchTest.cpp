@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "DatabaseFiles.h"
 #include "ERegistryException.h"
 #include "FaultyFileSystem.h"
 #include "LibrarySwitch.h"
@@ -31,10 +32,6 @@ namespace stdfs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
-
-const std::vector<std::string> kDatabase = {"iTunes Library.itl", "iTunes Music Library.xml",
-                                            "iTunes Library Extras.itdb",
-                                            "iTunes Library Genius.itdb"};
 
 // The time of the switch in most tests, and the folder of its set below the music folder.
 const LocalTime kWhen{2026, 12, 12, 15, 4, 5};
@@ -78,9 +75,6 @@ std::string differences(const Snapshot& got, const Snapshot& want) {
   return out;
 }
 
-bool startsWith(const std::string& text, const std::string& start) {
-  return text.compare(0, start.size(), start) == 0;
-}
 
 bool isTemporary(const std::string& relative) {
   const auto slash = relative.find_last_of('/', relative.size() - 2);
@@ -184,7 +178,7 @@ Snapshot twoPasses(Snapshot s, const SwitchRequest& r) {
 std::vector<std::string> setsIn(const Snapshot& s) {
   std::vector<std::string> sets;
   for (const auto& [name, entry] : s) {
-    if (!startsWith(name, kSets) || name.back() != '/') continue;
+    if (!name.starts_with(kSets) || name.back() != '/') continue;
     const std::string set = name.substr(kSets.size(), name.size() - kSets.size() - 1);
     if (set.find('/') == std::string::npos && ReplacedFiles::isSetName(set)) sets.push_back(set);
   }
@@ -228,7 +222,7 @@ Snapshot switched(const Snapshot& before, const SwitchRequest& r) {
   if (kept.empty()) return s;
   const std::vector<std::string> earlier = setsIn(s);
   for (std::size_t k = 2; k < earlier.size(); ++k)
-    std::erase_if(s, [&](const auto& e) { return startsWith(e.first, kSets + earlier[k] + "/"); });
+    std::erase_if(s, [&](const auto& e) { return e.first.starts_with(kSets + earlier[k] + "/"); });
   s[kSets] = {};
   s[set] = {};
   for (const auto& [name, entry] : kept) {
@@ -245,19 +239,19 @@ std::string madeWithSetsInPart(const Snapshot& after, const Snapshot& before,
                                const SwitchRequest& r) {
   const Snapshot want = switched(before, r);
   auto outside = [](Snapshot s) {
-    std::erase_if(s, [](const auto& e) { return startsWith(e.first, kSets); });
+    std::erase_if(s, [](const auto& e) { return e.first.starts_with(kSets); });
     return s;
   };
   std::string out = differences(outside(after), outside(want));
   for (const auto& [name, entry] : after) {
-    if (!startsWith(name, kSets)) continue;
+    if (!name.starts_with(kSets)) continue;
     const auto w = want.find(name), b = before.find(name);
     if ((w == want.end() || !(w->second == entry)) && (b == before.end() || !(b->second == entry)))
       out += "\n  unexpected in the sets " + name;
   }
   const std::string set = kSets + ReplacedFiles::stamp(r.when) + "/";
   for (const auto& [name, entry] : want)
-    if (startsWith(name, kSets) && !startsWith(name, set) && !after.count(name))
+    if (name.starts_with(kSets) && !name.starts_with(set) && !after.count(name))
       out += "\n  an earlier set lost " + name;
   return out;
 }
@@ -430,7 +424,7 @@ TEST_F(LibrarySwitchTest, AnEmptyLibraryTakesTheDatabaseFilesOutIntoTheSet) {
     EXPECT_EQ(readText(s.iTunes / "Liner notes.pdf"), "Molvane/Lib E/Liner notes.pdf");
     // Nothing is copied to set a file aside: the only copies are the passes' own.
     std::size_t copies = 0;
-    for (const std::string& step : steps.log()) copies += startsWith(step, "copyToNew ");
+    for (const std::string& step : steps.log()) copies += step.starts_with("copyToNew ");
     EXPECT_EQ(copies, (sc.saveBack ? 4u : 0u) + 1u);
   }
 }
@@ -1170,7 +1164,7 @@ TEST_F(LibrarySwitchTest, AFourthSwitchDropsTheOldestSetOnlyAfterTheNewOneIsComp
   const Snapshot after = snapshot(s.music);
   for (const std::string& set : {made[1], made[2]})
     for (const auto& [name, entry] : beforeFourth)
-      if (startsWith(name, kSets + set + "/")) {
+      if (name.starts_with(kSets + set + "/")) {
         EXPECT_TRUE(after.count(name) && after.at(name) == entry) << name;
       }
 
@@ -1180,10 +1174,10 @@ TEST_F(LibrarySwitchTest, AFourthSwitchDropsTheOldestSetOnlyAfterTheNewOneIsComp
   const std::vector<std::string>& log = steps.log();
   for (std::size_t i = 0; i < log.size(); ++i) {
     const std::string& step = log[i];
-    if (startsWith(step, "renameReplaceUnflushed ") && step.find(newest) != std::string::npos)
+    if (step.starts_with("renameReplaceUnflushed ") && step.find(newest) != std::string::npos)
       lastKept = i + 1;
-    if (startsWith(step, "flushFolder ") && !firstDrop) lastFlush = i + 1;
-    if ((startsWith(step, "removeFile ") || startsWith(step, "removeDirectory ")) &&
+    if (step.starts_with("flushFolder ") && !firstDrop) lastFlush = i + 1;
+    if ((step.starts_with("removeFile ") || step.starts_with("removeDirectory ")) &&
         step.find(oldest) != std::string::npos) {
       if (!firstDrop) firstDrop = i + 1;
       lastDrop = i + 1;
@@ -1270,7 +1264,7 @@ TEST_F(LibrarySwitchTest, SetsThatCannotBeWrittenCostNothingButTheSets) {
     const SwitchRequest request = t.scene.request(true);
     Snapshot expected = switched(snapshot(t.scene.music), request);
     std::erase_if(expected,
-                  [](const auto& e) { return startsWith(e.first, kSets) && e.first != kSets; });
+                  [](const auto& e) { return e.first.starts_with(kSets) && e.first != kSets; });
     {
       std::unique_ptr<SmallFileSystem> volume;
       std::unique_ptr<ReadOnlyFolder> readOnly;

@@ -3,15 +3,12 @@
 #include <cstring>
 #include <functional>
 
+#include "DatabaseFiles.h"
 #include "Locations.h"
 #include "Main.h"
 #include "MolvaneHome.h"
 
 namespace {
-
-const std::vector<std::string> kDatabase = {"iTunes Library.itl", "iTunes Music Library.xml",
-                                            "iTunes Library Extras.itdb",
-                                            "iTunes Library Genius.itdb"};
 
 std::vector<std::string> with(std::vector<std::string> names, const std::vector<std::string>& more) {
   names.insert(names.end(), more.begin(), more.end());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CaseNames.h"
+#include "DatabaseFiles.h"
 #include "FakeProcessProbe.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
@@ -19,8 +20,6 @@
 namespace stdfs = std::filesystem;
 
 namespace {
-
-const std::vector<std::string> kDatabase(LibraryFiles.begin(), LibraryFiles.end());
 
 // "Lib 1" is active; a switch to "Lib 2" (its database files, "Notes.txt" and "Other.txt", which
 // the iTunes folder lacks, ticked) is made, then iTunes changes its library. Every file's text

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kScratch = "Software\\MolvaneTest\\Rights";
+const char* const kRightsScratch = "Software\\MolvaneTest\\Rights";
 
 // SYSTEM and Administrators full control; Users as given.
 std::string accessList(const char* usersRights) {
@@ -70,7 +70,7 @@ protected:
     return data.size() == 4 ? data[0] : 0xFFFFFFFF;
   }
 
-  ScratchKey scratch{HKEY_CURRENT_USER, kScratch};
+  ScratchKey scratch{HKEY_CURRENT_USER, kRightsScratch};
   Win32Registry registry;
 };
 
@@ -81,11 +81,11 @@ TEST_F(Win32SettingsRights, QueryAndSetValueForUsersLetTheAccessorReadAndWrite) 
     ASSERT_TRUE(user.active) << "cannot act without the Administrators group";
     reg::Handle full = reg::kNoKey;
     // The accessor's own rights are refused to such a user...
-    EXPECT_EQ(registry.openKey(reg::kCurrentUser, kScratch, reg::kAllAccess, &full),
+    EXPECT_EQ(registry.openKey(reg::kCurrentUser, kRightsScratch, reg::kAllAccess, &full),
               reg::kAccessDenied);
     // ...and still the settings can be read and stored.
     TRegistry reg(registry);
-    ASSERT_TRUE(reg.OpenKey(kScratch));
+    ASSERT_TRUE(reg.OpenKey(kRightsScratch));
     EXPECT_EQ(reg.ReadInteger("First Use"), 0);
     EXPECT_NO_THROW(reg.WriteInteger("First Use", 1));
   }
@@ -98,7 +98,7 @@ TEST_F(Win32SettingsRights, ReadRightsAloneLeaveTheKeyClosedAndWritesFail) {
     NotAnAdministrator user;
     ASSERT_TRUE(user.active) << "cannot act without the Administrators group";
     TRegistry reg(registry);
-    EXPECT_FALSE(reg.OpenKey(kScratch));
+    EXPECT_FALSE(reg.OpenKey(kRightsScratch));
     try {
       reg.WriteInteger("First Use", 1);
       ADD_FAILURE() << "the write did not fail";
