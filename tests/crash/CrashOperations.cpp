@@ -50,7 +50,6 @@ void put(fs::FileSystem& files, const std::string& folder, const std::string& na
   files.writeFile(Locations::inFolder(folder, name), data);
 }
 
-// The four database files that every switch moves.
 struct Scene {
   bool saveBack = true;
   bool copyContent = false;
