@@ -15,7 +15,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-
 // The order in which a switch makes its steps durable, folder by folder: the copies are on the
 // disk before the journal names them; every old file is moved aside, and that flushed, before any
 // new one takes its place; and every rename is flushed before "Library Name" names the new

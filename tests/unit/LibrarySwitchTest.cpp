@@ -75,7 +75,6 @@ std::string differences(const Snapshot& got, const Snapshot& want) {
   return out;
 }
 
-
 bool isTemporary(const std::string& relative) {
   const auto slash = relative.find_last_of('/', relative.size() - 2);
   const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);

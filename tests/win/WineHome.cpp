@@ -9,10 +9,6 @@
 
 namespace stdfs = std::filesystem;
 
-const std::vector<std::string> WineHome::kDatabase = {
-    "iTunes Library.itl", "iTunes Music Library.xml", "iTunes Library Extras.itdb",
-    "iTunes Library Genius.itdb"};
-
 std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
 std::string WineHome::environment(const char* name) {

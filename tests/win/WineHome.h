@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DatabaseFiles.h"
 #include "Fakes.h"
 #include "Services.h"
 #include "TempDir.h"
@@ -26,8 +27,6 @@ class TForm2;
 // the cases only run under Wine, in the prefix that scripts/test-windows throws away.
 class WineHome : public ::testing::Test {
 protected:
-  static const std::vector<std::string> kDatabase;  // the four library database files
-
   void SetUp() override;
   void TearDown() override;
 
