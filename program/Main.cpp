@@ -221,7 +221,7 @@ CommandOutcome TForm1::Activate(bool startITunes) {
     return ::MakeLibActive(globals_, view(), services_.files, services_.clock,
                            services_.processes, services_.progress, services_.iTunesPreferences,
                            &Application().Reporter(), services_.appPackageFolders,
-                           services_.programs, startITunes);
+                           services_.programs, startITunes, services_.installedITunes);
   } catch (const std::exception& e) {
     Application().ShowException(e);
     return CommandOutcome::Failed;
@@ -366,7 +366,7 @@ void TForm1::UndoLastSwitch(TObject*) {
   SwitchUndo(services_.files, globals_, view(), lists_,
              activeLibraryStore(globals_, services_.files))
       .run(services_.clock, services_.processes, services_.progress, services_.iTunesPreferences,
-           &Application().Reporter(), services_.programs);
+           &Application().Reporter(), services_.programs, services_.installedITunes);
 }
 
 int runCommand(TApplication& app, TForm1* main, const CommandLine::Request& request) {

@@ -542,6 +542,30 @@ fs::Result PosixFileSystem::readFile(const std::string& path, std::string& data)
   return fs::Result::success();
 }
 
+fs::Result PosixFileSystem::readStart(const std::string& path, std::size_t most,
+                                      std::string& data, std::uint64_t& size) {
+  Fd in(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (in.get() < 0) return failure(errno);
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return failure(errno);
+  if (S_ISDIR(st.st_mode)) return failure(EISDIR);
+  std::string text(most, '\0');
+  std::size_t got = 0;
+  while (got < most) {
+    const ssize_t n = ::read(in.get(), text.data() + got, most - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  data = std::move(text);
+  size = static_cast<std::uint64_t>(st.st_size);
+  return fs::Result::success();
+}
+
 std::uint64_t PosixFileSystem::fileSize(const std::string& path) {
   struct stat st {};
   if (::stat(nativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;

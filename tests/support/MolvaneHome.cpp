@@ -1,5 +1,7 @@
 #include "MolvaneHome.h"
 
+#include "DatabaseFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,11 +37,12 @@ void MolvaneHome::settings(const std::string& libraryName, bool overwriteLibrary
 
 void MolvaneHome::library(const std::string& name, const std::vector<std::string>& names) {
   std::filesystem::create_directories(librariesRoot / name);
-  for (const std::string& file : names) writeText(librariesRoot / name / file, file);
+  for (const std::string& file : names)
+    writeText(librariesRoot / name / file, databaseFileContent(file, file));
 }
 
 void MolvaneHome::iTunesFiles(const std::vector<std::string>& names) {
-  for (const std::string& file : names) writeText(iTunes / file, file);
+  for (const std::string& file : names) writeText(iTunes / file, databaseFileContent(file, file));
 }
 
 void MolvaneHome::start() { start(backend); }
@@ -54,6 +57,7 @@ void MolvaneHome::start(ControlBackend& drawnBy) {
   services_->appPackageFolders = appPackageFolders;
   services_->programs = programs;
   services_->shortcuts = shortcuts;
+  services_->installedITunes = installedITunes;
   app_ = std::make_unique<TApplication>(drawnBy, reporter);
   app_->Title = "Molvane";
   form1_ = &app_->CreateForm<TForm1>(*services_);
