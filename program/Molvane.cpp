@@ -20,6 +20,7 @@
 #include "win32/Win32Clock.h"
 #include "win32/Win32DesktopShortcuts.h"
 #include "win32/Win32FileSystem.h"
+#include "win32/Win32InstalledITunes.h"
 #include "win32/Win32KnownFolders.h"
 #include "win32/Win32ProcessControl.h"
 #include "win32/Win32ProcessProbe.h"
@@ -32,6 +33,7 @@
 #include "posix/PosixClock.h"
 #include "posix/PosixFileSystem.h"
 #include "posix/ProcProcessProbe.h"
+#include "posix/WineInstalledITunes.h"
 #include "posix/WineProcessControl.h"
 #include "posix/WinePrefix.h"
 #include "posix/XdgUserDirs.h"
@@ -143,6 +145,8 @@ int main(int argc, char** argv) {
   services.commandStyle = style;
 #if defined(_WIN32)
   services.programs = &programs;
+  Win32InstalledITunes installedITunes;
+  services.installedITunes = &installedITunes;
   Win32DesktopShortcuts shortcuts(services.executablePath, Win32KnownFolders::desktop());
   services.shortcuts = &shortcuts;
   services.systemMusicFolder = Win32KnownFolders::music();
@@ -164,6 +168,9 @@ int main(int argc, char** argv) {
   if (const std::string packages = wine.appPackagesFolder(); !packages.empty())
     services.appPackageFolders.push_back(PosixFileSystem::programPath(packages));
   services.programs = &programs;
+  // The installed iTunes is the prefix's, its version read from its program's file.
+  WineInstalledITunes installedITunes(programs);
+  services.installedITunes = &installedITunes;
   // The shortcuts start Molvane as the menu does, through its launcher when it was started by
   // one, so that the launcher's duty is done for them too.
   const std::string launcher = env("MOLVANE_LAUNCHER");

@@ -13,6 +13,7 @@
 #include "win32/Win32Clock.h"
 #include "win32/Win32DesktopShortcuts.h"
 #include "win32/Win32FileSystem.h"
+#include "win32/Win32InstalledITunes.h"
 #include "win32/Win32KnownFolders.h"
 #include "win32/Win32ProcessControl.h"
 #include "win32/Win32ProcessProbe.h"
@@ -87,6 +88,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Services services{registry, files, shell, clock, executablePath(), &processes, &progress};
   services.trash = &trash;
   services.programs = &programs;
+  Win32InstalledITunes installedITunes;
+  services.installedITunes = &installedITunes;
   services.commandStyle = style;
   Win32DesktopShortcuts shortcuts(services.executablePath, Win32KnownFolders::desktop());
   services.shortcuts = &shortcuts;

@@ -60,5 +60,7 @@ LibraryHeader LibraryHeader::read(fs::FileSystem& files, const std::string& path
   std::uint64_t size = 0;
   if (const fs::Result r = files.readStart(path, kMostRead, start, size); !r)
     return damaged("it cannot be read (" + r.reason + ")");
-  return judge(start, size);
+  LibraryHeader header = judge(start, size);
+  header.size = size;
+  return header;
 }

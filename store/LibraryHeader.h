@@ -14,6 +14,8 @@ struct LibraryHeader {
   std::string version;
   // Why a damaged file is damaged, in words that follow "damaged: ", e.g. "it is empty".
   std::string damage;
+  // The file's size, as read with its header.
+  std::uint64_t size = 0;
 
   // The most bytes the header's fields reach: 17 bytes of fields and a version of at most 255.
   static constexpr std::size_t kMostRead = 17 + 255;

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "clock/Clock.h"
 
 // The file system as the program uses it. Paths arrive as the program builds them, with "\"
 // separators; an implementation on a system that uses "/" maps them.
@@ -113,6 +116,12 @@ public:
                            std::uint64_t& size);
   // Size of a file in bytes, 0 when it cannot be read.
   virtual std::uint64_t fileSize(const std::string& path) = 0;
+  // When a file's content last changed, in the system's local time; none when it cannot be
+  // told.
+  virtual std::optional<LocalTime> modifiedTime(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
 
   // A path as the user knows it, for messages: paths are built with "\" separators, and a
   // system that uses "/" shows them with "/".

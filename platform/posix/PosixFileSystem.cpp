@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <locale.h>
@@ -564,6 +565,15 @@ fs::Result PosixFileSystem::readStart(const std::string& path, std::size_t most,
   data = std::move(text);
   size = static_cast<std::uint64_t>(st.st_size);
   return fs::Result::success();
+}
+
+std::optional<LocalTime> PosixFileSystem::modifiedTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(nativePath(path).c_str(), &st) != 0) return std::nullopt;
+  struct tm local {};
+  if (!::localtime_r(&st.st_mtime, &local)) return std::nullopt;
+  return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                   local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 std::uint64_t PosixFileSystem::fileSize(const std::string& path) {

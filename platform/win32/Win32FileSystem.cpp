@@ -370,6 +370,17 @@ std::string Win32FileSystem::nameFromUtf16(const std::u16string& name) {
   return ansiFromWide(reinterpret_cast<const wchar_t*>(name.data()), static_cast<int>(name.size()));
 }
 
+std::optional<LocalTime> Win32FileSystem::modifiedTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return std::nullopt;
+  SYSTEMTIME utc, local;
+  if (!FileTimeToSystemTime(&info.ftLastWriteTime, &utc) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+    return std::nullopt;
+  return LocalTime{local.wYear, local.wMonth,  local.wDay,
+                   local.wHour, local.wMinute, local.wSecond};
+}
+
 std::uint64_t Win32FileSystem::fileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA info;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return 0;

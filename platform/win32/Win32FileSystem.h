@@ -29,6 +29,7 @@ public:
   fs::Result readStart(const std::string& path, std::size_t most, std::string& data,
                        std::uint64_t& size) override;
   std::uint64_t fileSize(const std::string& path) override;
+  std::optional<LocalTime> modifiedTime(const std::string& path) override;
   std::string resolvedPath(const std::string& path) override;
   std::string nameFromUtf16(const std::u16string& name) override;
 

@@ -46,6 +46,9 @@ public:
   fs::Result canReplace(const std::string& path) override { return inner_.canReplace(path); }
   std::string shownPath(const std::string& path) override { return inner_.shownPath(path); }
   std::uint64_t fileSize(const std::string& path) override { return inner_.fileSize(path); }
+  std::optional<LocalTime> modifiedTime(const std::string& path) override {
+    return inner_.modifiedTime(path);
+  }
   std::string resolvedPath(const std::string& path) override { return inner_.resolvedPath(path); }
   std::string nameFromUtf16(const std::u16string& name) override {
     return inner_.nameFromUtf16(name);
