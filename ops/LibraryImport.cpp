@@ -2,8 +2,8 @@
 
 #include "FolderNames.h"
 #include "ITunesVersion.h"
-#include "LibraryHeader.h"
 #include "LibraryFiles.h"
+#include "LibraryHeader.h"
 #include "LibraryNames.h"
 #include "Locations.h"
 #include "Quoted.h"

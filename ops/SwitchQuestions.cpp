@@ -47,8 +47,7 @@ bool libraryFileSoundOrUserAgrees(fs::FileSystem& files, const std::string& libr
   std::string question;
   if (!header.whole)
     question = "The library file of " + quoted(library) + " is damaged: " + header.damage +
-               ". iTunes will not be able to open it. Make " + quoted(library) +
-               " active anyway?";
+               ". iTunes will not be able to open it. Make " + quoted(library) + " active anyway?";
   else if (!installedVersion.empty() && isNewerITunes(header.version, installedVersion))
     question = quoted(library) + " was last saved by iTunes " + header.version +
                ", newer than the iTunes on this computer (" + installedVersion +
@@ -71,9 +70,9 @@ SaveBackChoice saveBackChoice(fs::FileSystem& files, const std::string& musicFol
   const LibraryHeader header = LibraryHeader::read(files, iTunesCopy);
   if (header.whole) return SaveBackChoice::Save;
   const bool skip =
-      reporter && reporter->askYesNo("The iTunes folder's library file is damaged: " +
-                                     header.damage + ". Keep " + quoted(active) +
-                                     "'s own copy and make " + quoted(library) + " active?");
+      reporter && reporter->askYesNo(
+                      "The iTunes folder's library file is damaged: " + header.damage + ". Keep " +
+                      quoted(active) + "'s own copy and make " + quoted(library) + " active?");
   return skip ? SaveBackChoice::Skip : SaveBackChoice::Declined;
 }
 

@@ -160,10 +160,9 @@ CommandOutcome SwitchUndo::run(Clock& clock, ProcessProbe* processes, ProgressDi
     if (choice == SaveBackChoice::Skip) plan = this->plan(c, false, ticked, plan.when);
   }
   if (const std::string back = libraryFileCopy(iTunesFolder);
-      !back.empty() &&
-      !libraryFileSoundOrUserAgrees(files_, back, c.record.from,
-                                    installedITunes ? installedITunes->version() : std::string(),
-                                    reporter))
+      !back.empty() && !libraryFileSoundOrUserAgrees(
+                           files_, back, c.record.from,
+                           installedITunes ? installedITunes->version() : std::string(), reporter))
     return CommandOutcome::Declined;
   if (!iTunes.quit(progress, kTitle)) return CommandOutcome::Declined;
   SwitchProgressShown shown(progress, kTitle);

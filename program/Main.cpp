@@ -212,12 +212,12 @@ void TForm1::NameSlots() {
     LibGroup->SetItemAccessibleName(slot, name);
     LibGroup->SetItemDescription(
         slot, slot < globals_.LibCount
-                  ? libraryDescription(services_.files,
-                                       Locations::libraryFolder(globals_.MusicFolder,
-                                                                LibGroup->Item(slot)),
-                                       [this](const LocalTime& when) {
-                                         return Application().Backend().shownDateTime(when);
-                                       })
+                  ? libraryDescription(
+                        services_.files,
+                        Locations::libraryFolder(globals_.MusicFolder, LibGroup->Item(slot)),
+                        [this](const LocalTime& when) {
+                          return Application().Backend().shownDateTime(when);
+                        })
                   : std::string());
   }
 }
@@ -230,8 +230,8 @@ CommandOutcome TForm1::MakeActiveAndStartITunes(TObject*) { return Activate(true
 
 CommandOutcome TForm1::Activate(bool startITunes) {
   try {
-    return ::MakeLibActive(globals_, view(), services_.files, services_.clock,
-                           services_.processes, services_.progress, services_.iTunesPreferences,
+    return ::MakeLibActive(globals_, view(), services_.files, services_.clock, services_.processes,
+                           services_.progress, services_.iTunesPreferences,
                            &Application().Reporter(), services_.appPackageFolders,
                            services_.programs, startITunes, services_.installedITunes);
   } catch (const std::exception& e) {

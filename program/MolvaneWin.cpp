@@ -1,7 +1,5 @@
 // The Windows program's entry and the one place that builds the real platform objects, in the
 // same order as the Linux entry.
-#include "win32ui/Win32Backend.h"
-
 #include <exception>
 #include <string>
 #include <vector>
@@ -19,8 +17,9 @@
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
-#include "win32/Win32Trash.h"
 #include "win32/Win32SingleInstance.h"
+#include "win32/Win32Trash.h"
+#include "win32ui/Win32Backend.h"
 #include "win32ui/Win32ProgressDisplay.h"
 #include "win32ui/Win32Reporter.h"
 

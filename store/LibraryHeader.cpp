@@ -43,8 +43,7 @@ LibraryHeader LibraryHeader::judge(const std::string& start, std::uint64_t size)
   if (have < kFieldsEnd) return damaged(kHeaderDamaged);
   const std::uint64_t headerLength = bigEndian32(start, 4);
   const std::size_t n = static_cast<unsigned char>(start[16]);
-  if (n == 0 || headerLength < kFieldsEnd + n || headerLength > size ||
-      have < kFieldsEnd + n)
+  if (n == 0 || headerLength < kFieldsEnd + n || headerLength > size || have < kFieldsEnd + n)
     return damaged(kHeaderDamaged);
   std::string version = start.substr(kFieldsEnd, n);
   for (const char c : version)

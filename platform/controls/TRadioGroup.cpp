@@ -6,7 +6,9 @@
 #include "TForm.h"
 
 TRadioGroup::TRadioGroup(TForm* form, TControl* parent, const LayoutControl& def)
-    : TControl(form, parent, def), items_(def.items), itemNames_(def.items.size()),
+    : TControl(form, parent, def),
+      items_(def.items),
+      itemNames_(def.items.size()),
       itemDescriptions_(def.items.size()) {}
 
 const std::string& TRadioGroup::ItemAccessibleName(int index) const {

@@ -18,7 +18,9 @@ constexpr std::uint32_t kMostEntries = 4096;
 // Little-endian fields of bytes read, every access checked against what was read.
 struct Bytes {
   std::string data;
-  bool has(std::size_t at, std::size_t n) const { return at <= data.size() && n <= data.size() - at; }
+  bool has(std::size_t at, std::size_t n) const {
+    return at <= data.size() && n <= data.size() - at;
+  }
   std::uint32_t u16(std::size_t at) const {
     return static_cast<unsigned char>(data[at]) | (static_cast<unsigned char>(data[at + 1]) << 8);
   }
@@ -50,9 +52,12 @@ public:
     if (!optional.has(0, 2)) return {};
     // The data directories begin after the fields of PE32 or of PE32+.
     std::size_t directories = 0;
-    if (optional.u16(0) == 0x10B) directories = 96;
-    else if (optional.u16(0) == 0x20B) directories = 112;
-    else return {};
+    if (optional.u16(0) == 0x10B)
+      directories = 96;
+    else if (optional.u16(0) == 0x20B)
+      directories = 112;
+    else
+      return {};
     if (!optional.has(directories - 4, 4) || optional.u32(directories - 4) < 3) return {};
     const std::size_t resourceEntry = directories + 2 * 8;
     if (!optional.has(resourceEntry, 8)) return {};
@@ -140,7 +145,8 @@ private:
     if (!s || size < 6) return {};
     const std::uint64_t into = rva - s->rva;
     if (into > s->fileSize || size > s->fileSize - into) return {};
-    const Bytes block = at(std::uint64_t(s->fileOffset) + into, std::min<std::uint32_t>(size, 4096));
+    const Bytes block =
+        at(std::uint64_t(s->fileOffset) + into, std::min<std::uint32_t>(size, 4096));
     const std::u16string key = u"VS_VERSION_INFO";
     const std::size_t keyEnd = 6 + (key.size() + 1) * 2;
     if (!block.has(0, keyEnd)) return {};

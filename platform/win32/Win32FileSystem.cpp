@@ -308,8 +308,8 @@ fs::Result Win32FileSystem::readFile(const std::string& path, std::string& data)
   return fs::Result::success();
 }
 
-fs::Result Win32FileSystem::readStart(const std::string& path, std::size_t most,
-                                      std::string& data, std::uint64_t& size) {
+fs::Result Win32FileSystem::readStart(const std::string& path, std::size_t most, std::string& data,
+                                      std::uint64_t& size) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {fs::Error::IsDirectory, "Is a folder"};

@@ -4,8 +4,8 @@
 
 #include "process/InstalledITunes.h"
 
-// The iTunes that App Paths name (the user's own registration first, then the machine's, 64-
-// and 32-bit): its iTunes.exe's version resource, as Windows reads it.
+// The iTunes that App Paths name (the user's own registration first, then the machine's): its
+// iTunes.exe's version resource, as Windows reads it.
 class Win32InstalledITunes : public InstalledITunes {
 public:
   std::string version() override;

@@ -582,7 +582,8 @@ void Win32Backend::setTooltip(FormPeer& fp, HWND tool, const std::string& text) 
   info.cbSize = sizeof info;
   info.hwnd = fp.window;
   info.uId = reinterpret_cast<UINT_PTR>(tool);
-  if (!fp.tooltips || !SendMessageA(fp.tooltips, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&info))) {
+  if (!fp.tooltips ||
+      !SendMessageA(fp.tooltips, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&info))) {
     addTooltip(fp, tool, text);
     return;
   }

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same bytes as the start of a file of any other size: judged without reading past them.
   if (size >= 4) {
     const std::uint64_t claimed = (std::uint64_t(data[0]) << 24) | (std::uint64_t(data[1]) << 40);
-    const LibraryHeader other = LibraryHeader::judge(file.substr(0, LibraryHeader::kMostRead), claimed);
+    const LibraryHeader other =
+        LibraryHeader::judge(file.substr(0, LibraryHeader::kMostRead), claimed);
     require(other.whole == other.damage.empty(), "any size gets a verdict");
   }
   return 0;

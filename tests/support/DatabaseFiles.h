@@ -32,8 +32,8 @@ struct LibraryFileHeader {
     const std::size_t recordAt = header.size();
     put32(0);
     put32(format);
-    header.push_back(static_cast<char>(versionLength.value_or(
-        static_cast<std::uint8_t>(version.size()))));
+    header.push_back(
+        static_cast<char>(versionLength.value_or(static_cast<std::uint8_t>(version.size()))));
     header += version;
     if (header.size() < headerLength) header.resize(headerLength, '\0');
     std::string file = header + body;

@@ -1,11 +1,10 @@
 #include "MolvaneHome.h"
 
-#include "DatabaseFiles.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "DatabaseFiles.h"
 #include "Locations.h"
 #include "Main.h"
 #include "NewLibName.h"

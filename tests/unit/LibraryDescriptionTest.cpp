@@ -1,7 +1,6 @@
 // Each library's slot tells what its library file says: the iTunes that saved it, its size and
 // when, or that it is empty or damaged; the text follows changes made by the commands.
 #include <gtest/gtest.h>
-
 #include <sys/time.h>
 #include <time.h>
 
@@ -49,8 +48,8 @@ TEST(LibraryDescription, EachSlotSaysWhatItsLibraryFileSays) {
             "iTunes 12.13.2.3 library, 3.0 MB, saved " + rockSaved);
   EXPECT_EQ(slots.ItemDescription(h.slotOf("Jazz")), "empty library");
   EXPECT_EQ(slots.ItemDescription(h.slotOf("Old")),
-            "damaged: it ends after " +
-                std::to_string(cutShort.bytes("half").size()) + " of its 48,118,272 bytes");
+            "damaged: it ends after " + std::to_string(cutShort.bytes("half").size()) +
+                " of its 48,118,272 bytes");
   EXPECT_EQ(slots.ItemDescription(3), "") << "a slot without a library";
 
   // A library file that comes into a folder is told after the next command, without a

@@ -68,8 +68,7 @@ TEST_F(LibraryFileQuestion, ADamagedLibraryIsAskedAboutNoChangesNothingYesSwitch
   const int writes = h.registry.writes;
   click();
   const std::string question =
-      "The library file of \"Lib 2\" is damaged: it ends after " +
-      groupedCount(damaged.size()) +
+      "The library file of \"Lib 2\" is damaged: it ends after " + groupedCount(damaged.size()) +
       " of its 48,118,272 bytes. iTunes will not be able to open it. Make \"Lib 2\" active "
       "anyway?";
   EXPECT_EQ(h.reporter.questions, std::vector<std::string>{question});

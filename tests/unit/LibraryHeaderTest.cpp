@@ -42,52 +42,75 @@ const HeaderCase kHeaders[] = {
     {"iTunes 10.2.2", [] { return savedBy("10.2.2", 144); }, "10.2.2", ""},
     {"iTunes 11.1.5", [] { return savedBy("11.1.5", 144); }, "11.1.5", ""},
     {"iTunes 12.13.2.3", [] { return savedBy("12.13.2.3", 144); }, "12.13.2.3", ""},
-    {"a header that just holds its fields", [] {
-       return with([](LibraryFileHeader& h) { h.headerLength = 17 + 9; }, "");
-     }, "12.13.2.3", ""},
+    {"a header that just holds its fields",
+     [] { return with([](LibraryFileHeader& h) { h.headerLength = 17 + 9; }, ""); }, "12.13.2.3",
+     ""},
     {"empty file", [] { return std::string(); }, "", "it is empty"},
-    {"16 bytes of a large library", [] {
-       return with([](LibraryFileHeader& h) { h.recordedLength = 48118272; }).substr(0, 16);
-     }, "", "it ends after 16 of its 48,118,272 bytes"},
+    {"16 bytes of a large library",
+     [] { return with([](LibraryFileHeader& h) { h.recordedLength = 48118272; }).substr(0, 16); },
+     "", "it ends after 16 of its 48,118,272 bytes"},
     {"three letters", [] { return std::string("hdf"); }, "", "it is not an iTunes library file"},
     {"the letters alone", [] { return std::string("hdfm\0\0\0", 7); }, "",
      "it ends inside its header"},
     {"wrong letters", [] { return with([](LibraryFileHeader& h) { h.letters = "hdfn"; }); }, "",
      "it is not an iTunes library file"},
-    {"zero-filled", [] { return std::string(4096, '\0'); }, "",
-     "it is not an iTunes library file"},
+    {"zero-filled", [] { return std::string(4096, '\0'); }, "", "it is not an iTunes library file"},
     {"a text file", [] { return std::string("iTunes Library.itl"); }, "",
      "it is not an iTunes library file"},
-    {"recorded length larger than the size", [] {
+    {"recorded length larger than the size",
+     [] {
        return with([](LibraryFileHeader& h) { h.recordedLength = 48118272; },
                    std::string(1048576 - 144, 'x'));
-     }, "", "it ends after 1,048,576 of its 48,118,272 bytes"},
-    {"recorded length smaller than the size", [] {
+     },
+     "", "it ends after 1,048,576 of its 48,118,272 bytes"},
+    {"recorded length smaller than the size",
+     [] {
        return with([](LibraryFileHeader& h) { h.recordedLength = 300; },
                    std::string(1000 - 144, 'x'));
-     }, "", "it has 1,000 bytes where its header says 300"},
-    {"header length past the file", [] {
-       return with([](LibraryFileHeader& h) { h.headerLength = 144; h.recordedLength = 100; },
-                   "").substr(0, 100);
-     }, "", "its header is damaged"},
-    {"header length shorter than its fields", [] {
-       return with([](LibraryFileHeader& h) { h.headerLength = 16; });
-     }, "", "its header is damaged"},
-    {"version string past the header", [] {
-       return with([](LibraryFileHeader& h) { h.headerLength = 20; });
-     }, "", "its header is damaged"},
-    {"version string past the file", [] {
-       return with([](LibraryFileHeader& h) { h.headerLength = 17; h.versionLength = 255; }, "");
-     }, "", "its header is damaged"},
-    {"no version string", [] {
-       return with([](LibraryFileHeader& h) { h.version = ""; });
-     }, "", "its header is damaged"},
-    {"version string with bytes above 127", [] {
-       return with([](LibraryFileHeader& h) { h.version = "12.\xC3\xA9"; });
-     }, "", "its header is damaged"},
-    {"version string with a control character", [] {
-       return with([](LibraryFileHeader& h) { h.version = std::string("12\0" "1", 4); });
-     }, "", "its header is damaged"},
+     },
+     "", "it has 1,000 bytes where its header says 300"},
+    {"header length past the file",
+     [] {
+       return with(
+                  [](LibraryFileHeader& h) {
+                    h.headerLength = 144;
+                    h.recordedLength = 100;
+                  },
+                  "")
+           .substr(0, 100);
+     },
+     "", "its header is damaged"},
+    {"header length shorter than its fields",
+     [] { return with([](LibraryFileHeader& h) { h.headerLength = 16; }); }, "",
+     "its header is damaged"},
+    {"version string past the header",
+     [] { return with([](LibraryFileHeader& h) { h.headerLength = 20; }); }, "",
+     "its header is damaged"},
+    {"version string past the file",
+     [] {
+       return with(
+           [](LibraryFileHeader& h) {
+             h.headerLength = 17;
+             h.versionLength = 255;
+           },
+           "");
+     },
+     "", "its header is damaged"},
+    {"no version string", [] { return with([](LibraryFileHeader& h) { h.version = ""; }); }, "",
+     "its header is damaged"},
+    {"version string with bytes above 127",
+     [] { return with([](LibraryFileHeader& h) { h.version = "12.\xC3\xA9"; }); }, "",
+     "its header is damaged"},
+    {"version string with a control character",
+     [] {
+       return with([](LibraryFileHeader& h) {
+         h.version = std::string(
+             "12\0"
+             "1",
+             4);
+       });
+     },
+     "", "its header is damaged"},
 };
 
 class LibraryHeaderTest : public ::testing::TestWithParam<HeaderCase> {};

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ITunesCheck.h"
+#include "DatabaseFiles.h"
 #include "FakeProcessProbe.h"
+#include "ITunesCheck.h"
 #include "LibraryAdder.h"
 #include "LibraryFiles.h"
 #include "LibraryImport.h"
@@ -40,7 +41,8 @@ struct LibraryImportTest : ::testing::Test {
   }
   void makeChooserLibrary(const std::string& name, const std::vector<std::string>& files) {
     stdfs::create_directories(elsewhere / name);
-    for (const std::string& file : files) writeText(elsewhere / name / file, name + ": " + file);
+    for (const std::string& file : files)
+      writeText(elsewhere / name / file, databaseFileContent(file, name + ": " + file));
   }
   TForm1& f() { return h.form1(); }
   TForm2& dialog() { return h.form2(); }
@@ -86,7 +88,8 @@ TEST_F(LibraryImportTest, TheFolderIsCopiedInUnderTheNameGivenAndLeftAsItWas) {
   EXPECT_FALSE(dialog().Showing());
   // The two database files the folder holds, byte for byte; nothing else of it.
   EXPECT_EQ(folderContents(h.librariesRoot / "Old Library"),
-            (std::vector<std::string>{"iTunes Library.itl=Old Library: iTunes Library.itl",
+            (std::vector<std::string>{"iTunes Library.itl=" +
+                                          libraryFileBytes("Old Library: iTunes Library.itl"),
                                       "iTunes Music Library.xml=Old Library: iTunes Music Library.xml"}));
   EXPECT_EQ(folderContents(elsewhere), sourceBefore);
   EXPECT_EQ(slots(), (std::vector<std::string>{"Jazz", "Rock", "Old Library", "<empty>", "<empty>"}));
@@ -99,7 +102,8 @@ TEST_F(LibraryImportTest, TheFolderIsCopiedInUnderTheNameGivenAndLeftAsItWas) {
   h.restart();
   f().LibGroup->userSelect(h.slotOf("Old Library"));
   f().Button2->userClick();
-  EXPECT_EQ(readText(h.iTunes / "iTunes Library.itl"), "Old Library: iTunes Library.itl");
+  EXPECT_EQ(readText(h.iTunes / "iTunes Library.itl"),
+            libraryFileBytes("Old Library: iTunes Library.itl"));
 }
 
 // What the checks refuse, each with its reason and nothing changed; the dialog never opens.
@@ -173,7 +177,7 @@ TEST_F(LibraryImportTest, TheNameIsProposedWhereTheRulesTakeItAndCheckedAsAnyNam
   enter("Rock 2008");
   EXPECT_FALSE(dialog().Showing());
   EXPECT_EQ(readText(h.librariesRoot / "Rock 2008" / "iTunes Library.itl"),
-            "Rock.2008: iTunes Library.itl");
+            libraryFileBytes("Rock.2008: iTunes Library.itl"));
 
   addFromFolder(toProgramPath(elsewhere / "Jazz"));
   EXPECT_EQ(dialog().Edit1->Text(), "Jazz");
@@ -181,7 +185,8 @@ TEST_F(LibraryImportTest, TheNameIsProposedWhereTheRulesTakeItAndCheckedAsAnyNam
   ASSERT_EQ(h.reporter.messages.size(), 2u);
   EXPECT_EQ(h.reporter.messages[1], "There is already a library named \"Jazz\".");
   EXPECT_TRUE(dialog().Showing());
-  EXPECT_EQ(readText(h.librariesRoot / "Jazz" / "iTunes Library.itl"), "iTunes Library.itl");
+  EXPECT_EQ(readText(h.librariesRoot / "Jazz" / "iTunes Library.itl"),
+            libraryFileBytes("iTunes Library.itl"));
 
   // Closed by its close box, the dialog then adds a new library again, not the folder's.
   dialog().userClose();

@@ -102,7 +102,10 @@ TEST(PeVersion, ReadsTheFixedFileVersionOrNothing) {
   const PeCase cases[] = {
       {"a 64-bit program", Program{}, "12.13.2.3"},
       {"a 32-bit program", with([](Program& p) { p.pe32Plus = false; }), "12.13.2.3"},
-      {"other numbers", with([](Program& p) { p.versionMS = 65535u << 16; p.versionLS = 7; }),
+      {"other numbers", with([](Program& p) {
+         p.versionMS = 65535u << 16;
+         p.versionLS = 7;
+       }),
        "65535.0.0.7"},
       {"no resources", with([](Program& p) { p.resources = false; }), ""},
       {"resources without a version", with([](Program& p) { p.resourceType = 3; }), ""},
@@ -122,8 +125,7 @@ TEST(PeVersion, ACutShortOrChangedProgramGivesAVersionOrNothing) {
   // The version block ends 0x58 + 92 bytes into the section, which begins at 0x200.
   const std::size_t blockEnd = 0x200 + 0x58 + 92;
   for (std::size_t size = 0; size < whole.size(); ++size)
-    EXPECT_EQ(PeVersion::fileVersionOf(whole.substr(0, size)),
-              size < blockEnd ? "" : "12.13.2.3")
+    EXPECT_EQ(PeVersion::fileVersionOf(whole.substr(0, size)), size < blockEnd ? "" : "12.13.2.3")
         << "cut after " << size << " bytes";
   for (std::size_t at = 0; at < whole.size(); ++at) {
     std::string changed = whole;
@@ -140,8 +142,7 @@ TEST(WineInstalledITunes, ReadsAProgramsFileAndNothingWithoutOne) {
   TempDir temp;
   writeText(temp.path() / "iTunes.exe", Program{}.bytes());
   writeText(temp.path() / "plain.exe", with([](Program& p) { p.resources = false; }).bytes());
-  EXPECT_EQ(WineInstalledITunes::versionOfFile((temp.path() / "iTunes.exe").string()),
-            "12.13.2.3");
+  EXPECT_EQ(WineInstalledITunes::versionOfFile((temp.path() / "iTunes.exe").string()), "12.13.2.3");
   EXPECT_EQ(WineInstalledITunes::versionOfFile((temp.path() / "plain.exe").string()), "");
   EXPECT_EQ(WineInstalledITunes::versionOfFile((temp.path() / "missing.exe").string()), "");
 }
