@@ -112,7 +112,8 @@ TEST_F(LibraryExportTest, TheActiveLibraryGivesTheITunesFoldersDatabaseFiles) {
   exportLibrary("Rock");
   std::vector<std::string> expected;
   for (const char* file : LibraryFiles)
-    expected.push_back(std::string(file) + "=as iTunes has it: " + file);
+    expected.push_back(std::string(file) + "=" +
+                       databaseFileContent(file, std::string("as iTunes has it: ") + file));
   expected.push_back("Artwork.jpg=Rock's artwork");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folderContents(backups / "Rock"), expected);
