@@ -58,7 +58,7 @@ std::string LibraryImport::refusal(const std::string& folder) {
     return shown + " holds no iTunes library: there is no " + quoted(LibraryFiles[0]) + " in it.";
   if (const LibraryHeader header =
           LibraryHeader::read(files_, Locations::inFolder(folder, LibraryFiles[0]));
-      !header.whole)
+      !header.whole && !header.unreadable)
     return "The library file in " + shown + " is damaged: " + header.damage +
            ". iTunes could not open it, so Molvane does not bring it in.";
   return {};

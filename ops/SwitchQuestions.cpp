@@ -45,6 +45,8 @@ bool libraryFileSoundOrUserAgrees(fs::FileSystem& files, const std::string& libr
   if (files.kindOf(libraryFile) != fs::EntryKind::File) return true;
   const LibraryHeader header = LibraryHeader::read(files, libraryFile);
   std::string question;
+  // One that cannot be read fails the switch's own copy, which says why.
+  if (header.unreadable) return true;
   if (!header.whole)
     question = "The library file of " + quoted(library) + " is damaged: " + header.damage +
                ". iTunes will not be able to open it. Make " + quoted(library) + " active anyway?";
@@ -68,7 +70,7 @@ SaveBackChoice saveBackChoice(fs::FileSystem& files, const std::string& musicFol
       files.kindOf(ownCopy) != fs::EntryKind::File)
     return SaveBackChoice::Save;
   const LibraryHeader header = LibraryHeader::read(files, iTunesCopy);
-  if (header.whole) return SaveBackChoice::Save;
+  if (header.whole || header.unreadable) return SaveBackChoice::Save;
   const bool skip =
       reporter && reporter->askYesNo(
                       "The iTunes folder's library file is damaged: " + header.damage + ". Keep " +

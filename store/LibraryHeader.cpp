@@ -57,8 +57,11 @@ LibraryHeader LibraryHeader::judge(const std::string& start, std::uint64_t size)
 LibraryHeader LibraryHeader::read(fs::FileSystem& files, const std::string& path) {
   std::string start;
   std::uint64_t size = 0;
-  if (const fs::Result r = files.readStart(path, kMostRead, start, size); !r)
-    return damaged("it cannot be read (" + r.reason + ")");
+  if (const fs::Result r = files.readStart(path, kMostRead, start, size); !r) {
+    LibraryHeader header = damaged("it cannot be read (" + r.reason + ")");
+    header.unreadable = true;
+    return header;
+  }
   LibraryHeader header = judge(start, size);
   header.size = size;
   return header;

@@ -16,6 +16,9 @@ struct LibraryHeader {
   std::string damage;
   // The file's size, as read with its header.
   std::uint64_t size = 0;
+  // The file could not be read at all (another program holds it, rights): damaged as far as
+  // anyone can tell, but a copy of it fails too and says why, so nothing need be asked first.
+  bool unreadable = false;
 
   // The most bytes the header's fields reach: 17 bytes of fields and a version of at most 255.
   static constexpr std::size_t kMostRead = 17 + 255;
@@ -23,8 +26,8 @@ struct LibraryHeader {
   // The verdict on a file of `size` bytes that begins with `start` (at least the first
   // kMostRead bytes, or all of a shorter file).
   static LibraryHeader judge(const std::string& start, std::uint64_t size);
-  // Reads the header of the file at path; a file that cannot be read is judged damaged, with
-  // the system's reason.
+  // Reads the header of the file at path; a file that cannot be read is judged damaged and
+  // unreadable, with the system's reason.
   static LibraryHeader read(fs::FileSystem& files, const std::string& path);
 };
 

@@ -37,9 +37,9 @@ TEST(LibraryDescription, EachSlotSaysWhatItsLibraryFileSays) {
   const std::string rockSaved = changedAt(h.librariesRoot / "Rock" / kDatabase[0], 1765500000);
   h.library("Jazz", {kDatabase[1]});
   h.library("Old", kDatabase);
-  LibraryFileHeader cutShort;
-  cutShort.recordedLength = 48118272;
-  writeText(h.librariesRoot / "Old" / kDatabase[0], cutShort.bytes("half"));
+  LibraryFileHeader halfCopy;
+  halfCopy.recordedLength = 48118272;
+  writeText(h.librariesRoot / "Old" / kDatabase[0], halfCopy.bytes("half"));
   h.iTunesFiles(kDatabase);
   h.settings("Rock", false, false);
   h.start();
@@ -48,7 +48,7 @@ TEST(LibraryDescription, EachSlotSaysWhatItsLibraryFileSays) {
             "iTunes 12.13.2.3 library, 3.0 MB, saved " + rockSaved);
   EXPECT_EQ(slots.ItemDescription(h.slotOf("Jazz")), "empty library");
   EXPECT_EQ(slots.ItemDescription(h.slotOf("Old")),
-            "damaged: it ends after " + std::to_string(cutShort.bytes("half").size()) +
+            "damaged: it ends after " + std::to_string(halfCopy.bytes("half").size()) +
                 " of its 48,118,272 bytes");
   EXPECT_EQ(slots.ItemDescription(3), "") << "a slot without a library";
 

@@ -170,6 +170,17 @@ TEST_F(LibraryFileQuestion, ADamagedITunesFolderFileIsNotSavedOverTheActiveLibra
   EXPECT_EQ(folderContents(h.librariesRoot / "Lib 1"), lib1Before);
 }
 
+// A library file that cannot be read (another program holds it) asks nothing: the switch's own
+// copy of it is what fails, and says why.
+TEST_F(LibraryFileQuestion, AnUnreadableLibraryFileAsksNothing) {
+  h.settings("Lib 1", true, false);
+  h.files.failOn("readStart", kItl, fs::Error::AccessDenied, "held by another program");
+  start();
+  click();
+  EXPECT_TRUE(h.reporter.questions.empty());
+  EXPECT_EQ(h.storedText("Library Name"), "Lib 2");
+}
+
 // A whole file in the iTunes folder is saved back as ever, and the damaged one where the active
 // library has no copy of its own to lose asks nothing.
 TEST_F(LibraryFileQuestion, TheSaveBackAsksOnlyWhenAGoodCopyIsAtStake) {

@@ -129,6 +129,7 @@ TEST_P(LibraryHeaderTest, JudgesTheFileFromItsHeaderAlone) {
   EXPECT_EQ(header.whole, std::string(c.damage).empty());
   EXPECT_EQ(header.version, c.version);
   EXPECT_EQ(header.damage, c.damage);
+  EXPECT_FALSE(header.unreadable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LibraryHeaderTest, ::testing::ValuesIn(kHeaders), WhatName());
@@ -139,6 +140,7 @@ TEST(LibraryHeaderRead, AFileThatCannotBeReadIsDamagedWithTheSystemsReason) {
   const LibraryHeader missing =
       LibraryHeader::read(disk, toProgramPath(temp.path() / "iTunes Library.itl"));
   EXPECT_FALSE(missing.whole);
+  EXPECT_TRUE(missing.unreadable);
   EXPECT_EQ(missing.damage.rfind("it cannot be read (", 0), 0u) << missing.damage;
 }
 

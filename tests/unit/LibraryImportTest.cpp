@@ -106,9 +106,40 @@ TEST_F(LibraryImportTest, TheFolderIsCopiedInUnderTheNameGivenAndLeftAsItWas) {
             libraryFileBytes("Old Library: iTunes Library.itl"));
 }
 
+// A library saved by an iTunes newer than the installed one is brought in, the user told which
+// iTunes saved it; the same or an older one, or an installed iTunes of no known version, says
+// nothing.
+TEST_F(LibraryImportTest, ALibraryOfANewerITunesIsBroughtInWithAWord) {
+  FixedInstalledITunes installed("12.13.2.3");
+  h.installedITunes = &installed;
+  makeChooserLibrary("Newer", {"iTunes Music Library.xml"});
+  writeText(elsewhere / "Newer" / "iTunes Library.itl", libraryFileBytes("Newer", "99.0"));
+  h.start();
+  addFromFolder(toProgramPath(elsewhere / "Newer"));
+  EXPECT_EQ(h.reporter.informations,
+            std::vector<std::string>{"The library in \"" + toShownPath(elsewhere / "Newer") +
+                                     "\" was last saved by iTunes 99.0, newer than the iTunes on "
+                                     "this computer (12.13.2.3), which may refuse to open it."});
+  ASSERT_TRUE(dialog().Showing());
+  enter("Newer");
+  EXPECT_EQ(readText(h.librariesRoot / "Newer" / "iTunes Library.itl"),
+            libraryFileBytes("Newer", "99.0"));
+
+  h.reporter.informations.clear();
+  installed.installed = "";
+  addFromFolder(toProgramPath(elsewhere / "Old Library"));
+  EXPECT_TRUE(h.reporter.informations.empty());
+  EXPECT_TRUE(dialog().Showing());
+}
+
 // What the checks refuse, each with its reason and nothing changed; the dialog never opens.
 TEST_F(LibraryImportTest, FoldersThatCannotBeBroughtInAreRefusedWithTheReason) {
   makeChooserLibrary("Half", {"iTunes Music Library.xml", "iTunes Library Extras.itdb"});
+  // A copy of a library stopped half way: its library file is damaged.
+  makeChooserLibrary("Cut", {"iTunes Music Library.xml"});
+  LibraryFileHeader cut;
+  cut.recordedLength = 48118272;
+  writeText(elsewhere / "Cut" / "iTunes Library.itl", cut.bytes(std::string(856, 'x')));
   stdfs::create_directories(elsewhere / "Empty");
   writeText(elsewhere / "a file", "not a folder");
   h.start();
@@ -122,6 +153,10 @@ TEST_F(LibraryImportTest, FoldersThatCannotBeBroughtInAreRefusedWithTheReason) {
       {"a folder without the .itl, with some of the other three", elsewhere / "Half",
        "\"" + toShownPath(elsewhere / "Half") +
            "\" holds no iTunes library: there is no \"iTunes Library.itl\" in it."},
+      {"a damaged library file", elsewhere / "Cut",
+       "The library file in \"" + toShownPath(elsewhere / "Cut") +
+           "\" is damaged: it ends after 1,000 of its 48,118,272 bytes. iTunes could not open "
+           "it, so Molvane does not bring it in."},
       {"an empty folder", elsewhere / "Empty",
        "\"" + toShownPath(elsewhere / "Empty") +
            "\" holds no iTunes library: there is no \"iTunes Library.itl\" in it."},

@@ -24,7 +24,7 @@ void put32(std::string& b, std::size_t at, std::uint32_t v) {
 
 // A program as a linker lays it out, with one section, ".rsrc", that holds the version
 // resource; each field can be spoilt as a damaged or foreign file would have it.
-struct Program {
+struct PeProgram {
   bool pe32Plus = true;
   std::uint32_t resourceType = 16;  // RT_VERSION
   std::uint32_t signature = 0xFEEF04BD;
@@ -88,31 +88,31 @@ struct Program {
 
 struct PeCase {
   const char* what;
-  Program program;
+  PeProgram program;
   const char* version;
 };
 
-Program with(void (*change)(Program&)) {
-  Program p;
+PeProgram programWith(void (*change)(PeProgram&)) {
+  PeProgram p;
   change(p);
   return p;
 }
 
 TEST(PeVersion, ReadsTheFixedFileVersionOrNothing) {
   const PeCase cases[] = {
-      {"a 64-bit program", Program{}, "12.13.2.3"},
-      {"a 32-bit program", with([](Program& p) { p.pe32Plus = false; }), "12.13.2.3"},
-      {"other numbers", with([](Program& p) {
+      {"a 64-bit program", PeProgram{}, "12.13.2.3"},
+      {"a 32-bit program", programWith([](PeProgram& p) { p.pe32Plus = false; }), "12.13.2.3"},
+      {"other numbers", programWith([](PeProgram& p) {
          p.versionMS = 65535u << 16;
          p.versionLS = 7;
        }),
        "65535.0.0.7"},
-      {"no resources", with([](Program& p) { p.resources = false; }), ""},
-      {"resources without a version", with([](Program& p) { p.resourceType = 3; }), ""},
-      {"a wrong signature", with([](Program& p) { p.signature = 0xFEEF04BC; }), ""},
-      {"a wrong key", with([](Program& p) { p.key = "VS_VERSION_INFX"; }), ""},
-      {"no sections", with([](Program& p) { p.sections = 0; }), ""},
-      {"more sections than the file holds", with([](Program& p) { p.sections = 90; }), ""},
+      {"no resources", programWith([](PeProgram& p) { p.resources = false; }), ""},
+      {"resources without a version", programWith([](PeProgram& p) { p.resourceType = 3; }), ""},
+      {"a wrong signature", programWith([](PeProgram& p) { p.signature = 0xFEEF04BC; }), ""},
+      {"a wrong key", programWith([](PeProgram& p) { p.key = "VS_VERSION_INFX"; }), ""},
+      {"no sections", programWith([](PeProgram& p) { p.sections = 0; }), ""},
+      {"more sections than the file holds", programWith([](PeProgram& p) { p.sections = 90; }), ""},
   };
   for (const PeCase& c : cases)
     EXPECT_EQ(PeVersion::fileVersionOf(c.program.bytes()), c.version) << c.what;
@@ -121,7 +121,7 @@ TEST(PeVersion, ReadsTheFixedFileVersionOrNothing) {
 // A program cut short anywhere, or any one byte of it changed, is read without reading past
 // what is there: a version or nothing.
 TEST(PeVersion, ACutShortOrChangedProgramGivesAVersionOrNothing) {
-  const std::string whole = Program{}.bytes();
+  const std::string whole = PeProgram{}.bytes();
   // The version block ends 0x58 + 92 bytes into the section, which begins at 0x200.
   const std::size_t blockEnd = 0x200 + 0x58 + 92;
   for (std::size_t size = 0; size < whole.size(); ++size)
@@ -140,8 +140,8 @@ TEST(PeVersion, ACutShortOrChangedProgramGivesAVersionOrNothing) {
 #ifndef _WIN32
 TEST(WineInstalledITunes, ReadsAProgramsFileAndNothingWithoutOne) {
   TempDir temp;
-  writeText(temp.path() / "iTunes.exe", Program{}.bytes());
-  writeText(temp.path() / "plain.exe", with([](Program& p) { p.resources = false; }).bytes());
+  writeText(temp.path() / "iTunes.exe", PeProgram{}.bytes());
+  writeText(temp.path() / "plain.exe", programWith([](PeProgram& p) { p.resources = false; }).bytes());
   EXPECT_EQ(WineInstalledITunes::versionOfFile((temp.path() / "iTunes.exe").string()), "12.13.2.3");
   EXPECT_EQ(WineInstalledITunes::versionOfFile((temp.path() / "plain.exe").string()), "");
   EXPECT_EQ(WineInstalledITunes::versionOfFile((temp.path() / "missing.exe").string()), "");
@@ -153,7 +153,7 @@ TEST(WineInstalledITunes, GivesTheVersionOfTheProgramThePrefixRegisters) {
   namespace stdfs = std::filesystem;
   TempDir temp;
   const stdfs::path prefix = temp.path() / "prefix";
-  const stdfs::path folder = prefix / "drive_c" / "Program Files" / "iTunes";
+  const stdfs::path folder = prefix / "drive_c" / "PeProgram Files" / "iTunes";
   stdfs::create_directories(folder);
   stdfs::create_directories(prefix / "dosdevices");
   stdfs::create_symlink("../drive_c", prefix / "dosdevices" / "c:");
@@ -164,11 +164,11 @@ TEST(WineInstalledITunes, GivesTheVersionOfTheProgramThePrefixRegisters) {
   writeText(prefix / "system.reg",
             "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
             "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\App Paths\\\\iTunes.exe] "
-            "1700000000\n#time=1d9\n@=\"C:\\\\Program Files\\\\iTunes\\\\iTunes.exe\"\n\n");
+            "1700000000\n#time=1d9\n@=\"C:\\\\PeProgram Files\\\\iTunes\\\\iTunes.exe\"\n\n");
   EXPECT_EQ(installed.version(), "") << "the registered program is missing";
-  writeText(folder / "iTunes.exe", with([](Program& p) { p.resources = false; }).bytes());
+  writeText(folder / "iTunes.exe", programWith([](PeProgram& p) { p.resources = false; }).bytes());
   EXPECT_EQ(installed.version(), "") << "a program without a version resource";
-  writeText(folder / "iTunes.exe", Program{}.bytes());
+  writeText(folder / "iTunes.exe", PeProgram{}.bytes());
   EXPECT_EQ(installed.version(), "12.13.2.3");
 }
 #endif

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string besideThisProgram(const char* name) {
+std::string inTestsFolder(const char* name) {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder = path;
@@ -22,7 +22,7 @@ std::string besideThisProgram(const char* name) {
 const char* const kAppPath = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\iTunes.exe";
 
 TEST(Win32InstalledITunes, ReadsTheVersionResourceAsTheFileReaderDoes) {
-  const std::string program = besideThisProgram(MOLVANE_VERSION_PROGRAM);
+  const std::string program = inTestsFolder(MOLVANE_VERSION_PROGRAM);
   EXPECT_EQ(Win32InstalledITunes::versionOfFile(program), MOLVANE_VERSION);
   EXPECT_EQ(PeVersion::fileVersionOf(readText(program)), MOLVANE_VERSION);
   // A program without a version resource (this test program), and no program at all.
@@ -31,7 +31,7 @@ TEST(Win32InstalledITunes, ReadsTheVersionResourceAsTheFileReaderDoes) {
   const std::string plain = self;
   EXPECT_EQ(Win32InstalledITunes::versionOfFile(plain), "");
   EXPECT_EQ(PeVersion::fileVersionOf(readText(plain)), "");
-  EXPECT_EQ(Win32InstalledITunes::versionOfFile(besideThisProgram("missing.exe")), "");
+  EXPECT_EQ(Win32InstalledITunes::versionOfFile(inTestsFolder("missing.exe")), "");
 }
 
 TEST(Win32InstalledITunes, TheRegisteredProgramsVersionOrNone) {
@@ -39,9 +39,9 @@ TEST(Win32InstalledITunes, TheRegisteredProgramsVersionOrNone) {
   Win32InstalledITunes installed;
   RegDeleteValueA(appPath.handle(), nullptr);
   ASSERT_EQ(installed.version(), "") << "an iTunes is registered on this machine";
-  appPath.setString("", besideThisProgram("missing.exe"));
+  appPath.setString("", inTestsFolder("missing.exe"));
   EXPECT_EQ(installed.version(), "");
-  appPath.setString("", "\"" + besideThisProgram(MOLVANE_VERSION_PROGRAM) + "\"");
+  appPath.setString("", "\"" + inTestsFolder(MOLVANE_VERSION_PROGRAM) + "\"");
   EXPECT_EQ(installed.version(), MOLVANE_VERSION);
 }
 
