@@ -61,6 +61,9 @@ struct Scene {
   // The library made active; "Lib E" holds none of the database files, so the iTunes folder's
   // leave it for the switch's set.
   std::string target = "Lib B";
+  // The database files of "Lib P", a library that holds only some: the iTunes folder's others
+  // leave it for the switch's set.
+  std::vector<std::string> partial;
 };
 
 void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry) {
@@ -79,6 +82,8 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
     put(files, Locations::librariesRoot(music), ActiveLibraryRecord::kFileName,
         ActiveLibraryRecord::encode(scene.record));
   if (scene.target == "Lib E") makeFolders(files, Locations::libraryFolder(music, "Lib E"));
+  for (const std::string& name : scene.partial)
+    put(files, Locations::libraryFolder(music, "Lib P"), name, name + " of Lib P");
   if (scene.furtherFile)
     put(files, Locations::libraryFolder(music, scene.target), "Artwork.jpg",
         scene.target + "'s artwork");
@@ -355,6 +360,27 @@ std::vector<Operation> all() {
       switchTo("switch to an empty library, recovery at start-up cut again", emptyWithout);
   emptyAgain.cutRecoveryToo = true;
   out.push_back(emptyAgain);
+  // Libraries of one, two and three of the four files.
+  const struct {
+    const char* name;
+    bool saveBack;
+    std::vector<std::string> files;
+  } partials[] = {
+      {"switch with save-back to a library of the .itl only", true, {kDatabase[0]}},
+      {"switch without save-back to a library of the .itl and the .xml", false,
+       {kDatabase[0], kDatabase[1]}},
+      {"switch with save-back to a library of the .xml and the Genius, no .itl", true,
+       {kDatabase[1], kDatabase[3]}},
+      {"switch with save-back to a library of three, no Genius", true,
+       {kDatabase[0], kDatabase[1], kDatabase[2]}},
+  };
+  for (const auto& p : partials) {
+    Scene partial;
+    partial.target = "Lib P";
+    partial.saveBack = p.saveBack;
+    partial.partial = p.files;
+    out.push_back(switchTo(p.name, partial));
+  }
   Operation again = switchTo("recovery at start-up, cut again", plain);
   again.cutRecoveryToo = true;
   out.push_back(again);
