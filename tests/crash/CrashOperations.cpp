@@ -249,9 +249,11 @@ Operation removeLibrary() {
 }
 
 // The world as a switch from Lib A to Lib B with save-back left it, and iTunes has changed its
-// library since; the undo is chosen from the menu of Lib A's slot.
-Operation undoLastSwitch(const std::string& name, Scene scene) {
-  return {name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+// library since; the undo is chosen from the menu of Lib A's slot. With geniusSince neither
+// library had a Genius database and iTunes has made one for Lib B since, which the undo moves
+// out of the iTunes folder with Lib B's other files.
+Operation undoLastSwitch(const std::string& name, Scene scene, bool geniusSince = false) {
+  return {name, [scene, geniusSince](ModelFileSystem& files, HiveFormat::Hive& registry) {
             lay(scene, files, registry);
             const std::string music = kMusicFolder;
             const std::string set = Locations::inFolder(Locations::replacedFolder(music),
@@ -264,6 +266,13 @@ Operation undoLastSwitch(const std::string& name, Scene scene) {
               put(files, Locations::inFolder(set, "Lib A"), file, file + " of Lib A, as last saved");
             }
             put(files, Locations::iTunesFolder(music), kDatabase[0], "changed by iTunes since");
+            if (geniusSince) {
+              for (const std::string& folder :
+                   {Locations::libraryFolder(music, "Lib A"), Locations::libraryFolder(music, "Lib B"),
+                    Locations::inFolder(set, "iTunes"), Locations::inFolder(set, "Lib A")})
+                files.removeFile(Locations::inFolder(folder, kDatabase[3]));
+              put(files, Locations::iTunesFolder(music), kDatabase[3], "made by iTunes since");
+            }
             put(files, set, ReplacedFiles::kRecordName,
                 ReplacedFiles::encodeRecord({"Lib A", "Lib B", {}}));
             setString(registry, kSettingsKey, "Library Name", "Lib B");
@@ -395,6 +404,9 @@ std::vector<Operation> all() {
   out.push_back(removeLibrary());
   out.push_back(undoLastSwitch("undo the last switch, saving back first", plain));
   out.push_back(undoLastSwitch("undo the last switch", without));
+  out.push_back(undoLastSwitch(
+      "undo the last switch, saving back first the Genius database iTunes has made since", plain,
+      true));
   out.push_back(firstStart());
   out.push_back(makeShortcut());
   out.push_back(renameWithShortcut("rename a library that has a desktop shortcut", "Lib Y"));

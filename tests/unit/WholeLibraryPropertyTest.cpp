@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -41,6 +42,13 @@ struct PropertyCase {
   std::vector<unsigned> libraries;  // the database files each library starts with, Lib 1 active
   std::vector<PropertyStep> steps;
 };
+
+// What the sequences made the program do, over a whole test: a test whose steps were all refused
+// would prove nothing.
+struct PropertyTally {
+  int switches = 0, undos = 0, added = 0, broughtIn = 0, renamed = 0, removed = 0;
+};
+PropertyTally propertyTally;
 
 std::string describe(const PropertyStep& s) {
   auto fileSet = [](unsigned mask) {
@@ -192,6 +200,7 @@ private:
         if (!h_.reporter.messages.empty()) return "the switch failed: " + h_.reporter.messages[0];
         if (h_.storedText("Library Name") != target) return "\"Library Name\" does not name it";
         active_ = folders_.at(target);
+        ++propertyTally.switches;
         // The iTunes folder holds exactly the library's database files, its copies.
         for (const std::string& n : kDatabase) {
           const stdfs::path in = h_.iTunes / n, lib = h_.librariesRoot / target / n;
@@ -212,6 +221,7 @@ private:
             return "the undo failed: " + m;
         const std::string name = h_.storedText("Library Name");
         if (!folders_.count(name)) return "\"Library Name\" names no library: " + name;
+        if (h_.reporter.messages.empty()) ++propertyTally.undos;
         active_ = folders_.at(name);
         return {};
       }
@@ -225,10 +235,17 @@ private:
         const std::string name = "Added " + std::to_string(++made_);
         if (f.CheckBox2->Checked() != s.option) f.CheckBox2->userClick();
         f.Button1->userClick();
-        h_.form2().Edit1->userSetText(name);
-        h_.form2().Edit1->userKeyDown(13, 0);
-        if (stdfs::exists(h_.librariesRoot / name))
+        // With every slot in use no dialog opens.
+        if (h_.form2().Showing()) {
+          h_.form2().Edit1->userSetText(name);
+          h_.form2().Edit1->userKeyDown(13, 0);
+        }
+        if (stdfs::exists(h_.librariesRoot / name)) {
           folders_[name] = newLibrary(s.option ? active_ : -1);
+          ++propertyTally.added;
+        }
+        // Refused (all slots in use), the dialog stays open: the user closes it.
+        if (h_.form2().Showing()) h_.form2().Button1->userClick();
         return {};
       }
       case PropertyStep::Import: {
@@ -242,8 +259,13 @@ private:
           return toProgramPath(folder);
         };
         chooseFromMenu(slotName(0), "Add library from &folder...");
-        if (h_.reporter.messages.empty()) h_.form2().Edit1->userKeyDown(13, 0);
-        if (stdfs::exists(h_.librariesRoot / name)) folders_[name] = id;
+        // A folder that cannot be brought in opens no dialog.
+        if (h_.form2().Showing()) h_.form2().Edit1->userKeyDown(13, 0);
+        if (stdfs::exists(h_.librariesRoot / name)) {
+          folders_[name] = id;
+          ++propertyTally.broughtIn;
+        }
+        if (h_.form2().Showing()) h_.form2().Button1->userClick();
         return {};
       }
       case PropertyStep::Export: {
@@ -270,6 +292,7 @@ private:
         if (stdfs::exists(h_.librariesRoot / name) && !stdfs::exists(h_.librariesRoot / target)) {
           folders_[name] = folders_.at(target);
           folders_.erase(target);
+          ++propertyTally.renamed;
         }
         return {};
       }
@@ -277,7 +300,10 @@ private:
         if (target.empty()) return {};
         f.LibGroup->userSelect(h_.slotOf(target));
         f.LibGroup->userKeyDown(VK_DELETE, 0);
-        if (!stdfs::exists(h_.librariesRoot / target)) folders_.erase(target);
+        if (!stdfs::exists(h_.librariesRoot / target)) {
+          folders_.erase(target);
+          ++propertyTally.removed;
+        }
         return {};
       }
     }
@@ -300,8 +326,13 @@ private:
     std::vector<std::string> names = listed();
     std::set<std::string> known;
     for (const auto& [name, id] : folders_) known.insert(name);
-    if (std::set<std::string>(names.begin(), names.end()) != known)
-      return "the library list differs from the libraries' folders";
+    if (std::set<std::string>(names.begin(), names.end()) != known) {
+      std::string shown;
+      for (const std::string& n : names) shown += " \"" + n + "\"";
+      std::string folders;
+      for (const std::string& n : known) folders += " \"" + n + "\"";
+      return "the library list shows" + shown + ", the model has" + folders;
+    }
     auto mixed = [&](const stdfs::path& folder, int id, const std::string& what) {
       for (const std::string& n : kDatabase) {
         if (!stdfs::exists(folder / n)) continue;
@@ -384,9 +415,18 @@ TEST(WholeLibraryProperty, NoSequenceMixesTwoLibrariesOrLosesAFile) {
     const PropertyCase c = randomCase(random, 14);
     if (failure(c).empty()) continue;
     const PropertyCase small = shrunk(c);
-    FAIL() << "seed " << seed << ", sequence " << i + 1 << ", shrunk to:" << describe(small)
+    ADD_FAILURE() << "seed " << seed << ", sequence " << i + 1 << ", shrunk to:" << describe(small)
            << "\n" << failure(small);
+    return;
   }
+  const PropertyTally& t = propertyTally;
+  std::cout << cases << " sequences of 14 steps, seed " << seed << ": " << t.switches
+            << " switches made, " << t.undos << " undone, " << t.added << " libraries added, "
+            << t.broughtIn << " brought in, " << t.renamed << " renamed, " << t.removed
+            << " removed\n";
+  // Most switches and undos went through, or the sequences proved little.
+  EXPECT_GT(t.switches, static_cast<int>(cases) * 3);
+  EXPECT_GT(t.undos, static_cast<int>(cases) / 2);
 }
 
 }  // namespace

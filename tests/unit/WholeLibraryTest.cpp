@@ -146,4 +146,48 @@ TEST(WholeLibrary, TheITunesFolderHoldsExactlyTheTargetsFilesAndUndoPutsBackTheR
         }
 }
 
+// Neither library has a Genius database; iTunes makes one while "Lib B" is active. Undoing the
+// switch gives the iTunes folder "Lib A"'s files only: the Genius database goes with "Lib B",
+// saved into it first when asked, and kept in the undo's set; undoing the undo brings it back.
+TEST(WholeLibrary, AnUndoTakesWhatITunesMadeSinceWithTheLibraryItBelongsTo) {
+  const TempFolderInMemory inMemory;
+  for (const bool saveBack : {true, false}) {
+    SCOPED_TRACE(saveBack ? "saving back" : "not saving back");
+    MolvaneHome h;
+    const std::vector<std::string> three(kDatabase.begin(), kDatabase.begin() + 3);
+    for (const std::string& n : three) {
+      writeDatabaseFile(h.librariesRoot / "Lib A", n, "Lib A");
+      writeDatabaseFile(h.iTunes, n, "Lib A");
+      writeDatabaseFile(h.librariesRoot / "Lib B", n, "Lib B");
+    }
+    h.settings("Lib A", saveBack, false);
+    h.start();
+    h.reporter.answer = true;
+    const Files iTunesBefore = filesBelow(h.iTunes);
+    TForm1& f = h.form1();
+    f.LibGroup->userSelect(h.slotOf("Lib B"));
+    f.Button2->userClick();
+    ASSERT_EQ(h.storedText("Library Name"), "Lib B");
+    writeDatabaseFile(h.iTunes, kDatabase[3], "Lib B", "made by iTunes");
+    const Files iTunesMade = filesBelow(h.iTunes);
+
+    f.UndoLastSwitch(nullptr);
+    ASSERT_TRUE(h.reporter.messages.empty()) << h.reporter.messages[0];
+    EXPECT_EQ(h.storedText("Library Name"), "Lib A");
+    EXPECT_EQ(filesBelow(h.iTunes), iTunesBefore) << listed(filesBelow(h.iTunes));
+    EXPECT_FALSE(stdfs::exists(h.librariesRoot / "Lib A" / kDatabase[3]));
+    EXPECT_EQ(stdfs::exists(h.librariesRoot / "Lib B" / kDatabase[3]), saveBack);
+    if (saveBack) {
+      EXPECT_EQ(readText(h.librariesRoot / "Lib B" / kDatabase[3]),
+                iTunesMade.at(kDatabase[3]));
+    }
+    EXPECT_EQ(newestSet(h).count("iTunes/" + kDatabase[3]), 1u) << listed(newestSet(h));
+
+    f.UndoLastSwitch(nullptr);
+    ASSERT_TRUE(h.reporter.messages.empty()) << h.reporter.messages[0];
+    EXPECT_EQ(h.storedText("Library Name"), "Lib B");
+    EXPECT_EQ(filesBelow(h.iTunes), iTunesMade) << listed(filesBelow(h.iTunes));
+  }
+}
+
 }  // namespace
