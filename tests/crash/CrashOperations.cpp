@@ -64,6 +64,9 @@ struct Scene {
   // iTunes left a damaged library file in the iTunes folder: the switch, told to, keeps Lib A's
   // own copy rather than saving the damaged one over it.
   bool damagedITunesLibrary = false;
+  // The database files of "Lib P", a library that holds only some: the iTunes folder's others
+  // leave it for the switch's set.
+  std::vector<std::string> partial;
 };
 
 void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry) {
@@ -72,10 +75,10 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
   const std::string a = Locations::libraryFolder(music, "Lib A");
   const std::string b = Locations::libraryFolder(music, "Lib B");
   for (const std::string& name : kDatabase) {
-    put(files, iTunes, name, databaseFileContent(name, name + ", as iTunes left it"));
+    put(files, iTunes, name, databaseFileBytes(name, name + ", as iTunes left it"));
     if (scene.firstStart) continue;
-    put(files, a, name, databaseFileContent(name, name + " of Lib A, as last saved"));
-    put(files, b, name, databaseFileContent(name, name + " of Lib B"));
+    put(files, a, name, databaseFileBytes(name, name + " of Lib A, as last saved"));
+    put(files, b, name, databaseFileBytes(name, name + " of Lib B"));
   }
   if (scene.damagedITunesLibrary)
     put(files, iTunes, kDatabase[0], "a damaged library file, cut short by iTunes");
@@ -84,6 +87,8 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
     put(files, Locations::librariesRoot(music), ActiveLibraryRecord::kFileName,
         ActiveLibraryRecord::encode(scene.record));
   if (scene.target == "Lib E") makeFolders(files, Locations::libraryFolder(music, "Lib E"));
+  for (const std::string& name : scene.partial)
+    put(files, Locations::libraryFolder(music, "Lib P"), name, name + " of Lib P");
   if (scene.furtherFile)
     put(files, Locations::libraryFolder(music, scene.target), "Artwork.jpg",
         scene.target + "'s artwork");
@@ -91,7 +96,7 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
     const std::string set = Locations::inFolder(Locations::replacedFolder(music),
                                                 "2026-12-0" + std::to_string(i + 1) + " 10.00.00");
     put(files, Locations::inFolder(set, "iTunes"), kDatabase[0],
-        databaseFileContent(kDatabase[0], "set " + std::to_string(i)));
+        databaseFileBytes(kDatabase[0], "set " + std::to_string(i)));
   }
   // The system's wastebasket, which is there before anything goes into it.
   makeFolders(files, "C:\\Recycled");
@@ -179,7 +184,7 @@ Operation addFromFolder() {
             lay(scene, files, registry);
             for (const std::string& name : kDatabase)
               put(files, kChooserLibrary, name,
-                  databaseFileContent(name, name + " of the chooser's library"));
+                  databaseFileBytes(name, name + " of the chooser's library"));
             put(files, Locations::inFolder(kChooserLibrary, "iTunes Media"), "song.mp3", "a song");
           },
           [](Program& program) {
@@ -197,7 +202,7 @@ Operation exportLibrary(const std::string& name, const std::string& library) {
           [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
             lay(scene, files, registry);
             put(files, Locations::inFolder(kBackups, "Lib B"), kDatabase[0],
-                databaseFileContent(kDatabase[0], "an earlier export"));
+                databaseFileBytes(kDatabase[0], "an earlier export"));
           },
           [library](Program& program) {
             program.backend().onChooseFolder = [](const std::string&, const std::string&) {
@@ -252,25 +257,34 @@ Operation removeLibrary() {
 }
 
 // The world as a switch from Lib A to Lib B with save-back left it, and iTunes has changed its
-// library since; the undo is chosen from the menu of Lib A's slot.
-Operation undoLastSwitch(const std::string& name, Scene scene) {
-  return {name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+// library since; the undo is chosen from the menu of Lib A's slot. With geniusSince neither
+// library had a Genius database and iTunes has made one for Lib B since, which the undo moves
+// out of the iTunes folder with Lib B's other files.
+Operation undoLastSwitch(const std::string& name, Scene scene, bool geniusSince = false) {
+  return {name, [scene, geniusSince](ModelFileSystem& files, HiveFormat::Hive& registry) {
             lay(scene, files, registry);
             const std::string music = kMusicFolder;
             const std::string set = Locations::inFolder(Locations::replacedFolder(music),
                                                         "2026-12-12 15.04.05");
             for (const std::string& file : kDatabase) {
               put(files, Locations::iTunesFolder(music), file,
-                  databaseFileContent(file, file + " of Lib B"));
+                  databaseFileBytes(file, file + " of Lib B"));
               put(files, Locations::libraryFolder(music, "Lib A"), file,
-                  databaseFileContent(file, file + ", as iTunes left it"));
+                  databaseFileBytes(file, file + ", as iTunes left it"));
               put(files, Locations::inFolder(set, "iTunes"), file,
-                  databaseFileContent(file, file + ", as iTunes left it"));
+                  databaseFileBytes(file, file + ", as iTunes left it"));
               put(files, Locations::inFolder(set, "Lib A"), file,
-                  databaseFileContent(file, file + " of Lib A, as last saved"));
+                  databaseFileBytes(file, file + " of Lib A, as last saved"));
             }
             put(files, Locations::iTunesFolder(music), kDatabase[0],
-                databaseFileContent(kDatabase[0], "changed by iTunes since"));
+                databaseFileBytes(kDatabase[0], "changed by iTunes since"));
+            if (geniusSince) {
+              for (const std::string& folder :
+                   {Locations::libraryFolder(music, "Lib A"), Locations::libraryFolder(music, "Lib B"),
+                    Locations::inFolder(set, "iTunes"), Locations::inFolder(set, "Lib A")})
+                files.removeFile(Locations::inFolder(folder, kDatabase[3]));
+              put(files, Locations::iTunesFolder(music), kDatabase[3], "made by iTunes since");
+            }
             put(files, set, ReplacedFiles::kRecordName,
                 ReplacedFiles::encodeRecord({"Lib A", "Lib B", {}}));
             setString(registry, kSettingsKey, "Library Name", "Lib B");
@@ -373,6 +387,27 @@ std::vector<Operation> all() {
       switchTo("switch to an empty library, recovery at start-up cut again", emptyWithout);
   emptyAgain.cutRecoveryToo = true;
   out.push_back(emptyAgain);
+  // Libraries of one, two and three of the four files.
+  const struct {
+    const char* name;
+    bool saveBack;
+    std::vector<std::string> files;
+  } partials[] = {
+      {"switch with save-back to a library of the .itl only", true, {kDatabase[0]}},
+      {"switch without save-back to a library of the .itl and the .xml", false,
+       {kDatabase[0], kDatabase[1]}},
+      {"switch with save-back to a library of the .xml and the Genius, no .itl", true,
+       {kDatabase[1], kDatabase[3]}},
+      {"switch with save-back to a library of three, no Genius", true,
+       {kDatabase[0], kDatabase[1], kDatabase[2]}},
+  };
+  for (const auto& p : partials) {
+    Scene partial;
+    partial.target = "Lib P";
+    partial.saveBack = p.saveBack;
+    partial.partial = p.files;
+    out.push_back(switchTo(p.name, partial));
+  }
   Operation again = switchTo("recovery at start-up, cut again", plain);
   again.cutRecoveryToo = true;
   out.push_back(again);
@@ -387,6 +422,9 @@ std::vector<Operation> all() {
   out.push_back(removeLibrary());
   out.push_back(undoLastSwitch("undo the last switch, saving back first", plain));
   out.push_back(undoLastSwitch("undo the last switch", without));
+  out.push_back(undoLastSwitch(
+      "undo the last switch, saving back first the Genius database iTunes has made since", plain,
+      true));
   out.push_back(firstStart());
   out.push_back(makeShortcut());
   out.push_back(renameWithShortcut("rename a library that has a desktop shortcut", "Lib Y"));

@@ -54,6 +54,6 @@ inline std::string libraryFileBytes(const std::string& text,
 
 // The content a test gives a database file of that name: the library file is a whole one with
 // the text after its header, the others are the text itself.
-inline std::string databaseFileContent(const std::string& name, const std::string& text) {
+inline std::string databaseFileBytes(const std::string& name, const std::string& text) {
   return name == LibraryFiles[0] ? libraryFileBytes(text) : text;
 }

@@ -37,11 +37,11 @@ void MolvaneHome::settings(const std::string& libraryName, bool overwriteLibrary
 void MolvaneHome::library(const std::string& name, const std::vector<std::string>& names) {
   std::filesystem::create_directories(librariesRoot / name);
   for (const std::string& file : names)
-    writeText(librariesRoot / name / file, databaseFileContent(file, file));
+    writeText(librariesRoot / name / file, databaseFileBytes(file, file));
 }
 
 void MolvaneHome::iTunesFiles(const std::vector<std::string>& names) {
-  for (const std::string& file : names) writeText(iTunes / file, databaseFileContent(file, file));
+  for (const std::string& file : names) writeText(iTunes / file, databaseFileBytes(file, file));
 }
 
 void MolvaneHome::start() { start(backend); }

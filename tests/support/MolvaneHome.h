@@ -62,7 +62,7 @@ public:
   // The settings as found at start: "Library Name", "First Use" (1: no seeding), the options.
   void settings(const std::string& libraryName, bool overwriteLibrary, bool copyContent);
   // A library folder holding these files (each file's text is its own name, the library file's
-  // after a header: databaseFileContent).
+  // after a header: databaseFileBytes).
   void library(const std::string& name, const std::vector<std::string>& files = {});
   // Files in the iTunes folder (their text as library's).
   void iTunesFiles(const std::vector<std::string>& names);

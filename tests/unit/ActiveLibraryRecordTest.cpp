@@ -93,12 +93,12 @@ struct RecordHome {
       h.library(library);
       for (const std::string& f : database)
         writeText(h.librariesRoot / library / f,
-                  databaseFileContent(f, std::string(library) + " " + f));
+                  databaseFileBytes(f, std::string(library) + " " + f));
     }
   }
   void iTunesHolds(const std::string& library) {
     for (const std::string& f : database)
-      writeText(h.iTunes / f, databaseFileContent(f, library + " " + f));
+      writeText(h.iTunes / f, databaseFileBytes(f, library + " " + f));
   }
   stdfs::path recordFile() const { return h.librariesRoot / ActiveLibraryRecord::kFileName; }
   Globals& g() { return h.form1().globals(); }
@@ -408,7 +408,7 @@ struct TwoUsers : ::testing::Test {
   }
   void fill(const stdfs::path& folder, const std::string& text) {
     stdfs::create_directories(folder);
-    for (const std::string& f : database) writeText(folder / f, databaseFileContent(f, text));
+    for (const std::string& f : database) writeText(folder / f, databaseFileBytes(f, text));
   }
   // Starts Molvane as that user: "HOMEPATH" names their home.
   void startAs(const std::string& user) {

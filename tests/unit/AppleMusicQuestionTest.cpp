@@ -34,11 +34,11 @@ struct AppleMusicQuestion : ::testing::Test {
 
   AppleMusicQuestion() {
     for (const std::string& f : database) {
-      writeText(h.iTunes / f, databaseFileContent(f, "iTunes " + f));
+      writeText(h.iTunes / f, databaseFileBytes(f, "iTunes " + f));
       h.library("Lib 1");
-      writeText(h.librariesRoot / "Lib 1" / f, databaseFileContent(f, "Lib 1 " + f));
+      writeText(h.librariesRoot / "Lib 1" / f, databaseFileBytes(f, "Lib 1 " + f));
       h.library("Lib 2");
-      writeText(h.librariesRoot / "Lib 2" / f, databaseFileContent(f, "Lib 2 " + f));
+      writeText(h.librariesRoot / "Lib 2" / f, databaseFileBytes(f, "Lib 2 " + f));
     }
     h.settings("Lib 1", true, false);
     h.appPackageFolders = {toProgramPath(packages)};

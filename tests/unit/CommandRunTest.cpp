@@ -32,7 +32,7 @@ struct CommandRunTest : ::testing::Test {
     h.library("Lib 1", kDatabase);
     h.library("Kids");
     for (const std::string& file : kDatabase)
-      writeText(h.librariesRoot / "Kids" / file, databaseFileContent(file, "Kids " + file));
+      writeText(h.librariesRoot / "Kids" / file, databaseFileBytes(file, "Kids " + file));
     h.iTunesFiles(kDatabase);
     h.settings("Lib 1", true, false);
     h.processes = &processes;
@@ -63,7 +63,7 @@ TEST_F(CommandRunTest, MakesTheNamedLibraryActiveAsTheButtonDoes) {
   EXPECT_EQ(f().LibGroup->ItemIndex(), h.slotOf("Kids"));
   EXPECT_EQ(h.storedText("Library Name"), "Kids");
   EXPECT_EQ(readText(h.iTunes / kDatabase[0]),
-            databaseFileContent(kDatabase[0], "Kids " + kDatabase[0]));
+            databaseFileBytes(kDatabase[0], "Kids " + kDatabase[0]));
   EXPECT_TRUE(h.reporter.messages.empty());
   // The file list shows the library made active, as after a click on its slot.
   EXPECT_EQ(f().CheckListBox1->Count(), static_cast<int>(kDatabase.size()));

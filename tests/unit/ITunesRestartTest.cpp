@@ -42,9 +42,9 @@ struct ITunesRestartTest : ::testing::Test {
     for (const char* library : {"Rock", "Jazz", "Empty"})
       stdfs::create_directories(h.librariesRoot / library);
     for (const std::string& f : kDatabase) {
-      writeText(h.iTunes / f, databaseFileContent(f, "iTunes " + f));
-      writeText(h.librariesRoot / "Rock" / f, databaseFileContent(f, "Rock " + f));
-      writeText(h.librariesRoot / "Jazz" / f, databaseFileContent(f, "Jazz " + f));
+      writeText(h.iTunes / f, databaseFileBytes(f, "iTunes " + f));
+      writeText(h.librariesRoot / "Rock" / f, databaseFileBytes(f, "Rock " + f));
+      writeText(h.librariesRoot / "Jazz" / f, databaseFileBytes(f, "Jazz " + f));
     }
     h.settings("Rock", true, false);
     h.processes = &probe;

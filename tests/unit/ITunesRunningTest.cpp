@@ -29,12 +29,12 @@ struct ITunesRunningTest : ::testing::Test {
   void arrange(bool copyContent) {
     files.push_back("cover.jpg");
     for (const std::string& f : files)
-      writeText(h.iTunes / f, databaseFileContent(f, "iTunes " + f));
+      writeText(h.iTunes / f, databaseFileBytes(f, "iTunes " + f));
     for (const char* library : {"Rock", "Jazz"}) {
       h.library(library);
       for (const std::string& f : files)
         writeText(h.librariesRoot / library / f,
-                  databaseFileContent(f, std::string(library) + " " + f));
+                  databaseFileBytes(f, std::string(library) + " " + f));
     }
     h.library("Empty");
     h.settings("Rock", true, copyContent);
@@ -107,7 +107,7 @@ const std::vector<Operation>& operations() {
        [](ITunesRunningTest& t) {
          for (const std::string& f : t.files)
            EXPECT_EQ(readText(t.h.librariesRoot / "Rock" / f),
-                     databaseFileContent(f, "iTunes " + f));
+                     databaseFileBytes(f, "iTunes " + f));
          EXPECT_EQ(t.storedNumber("First Use"), 1u);
        }},
       {"AddingWithContent", true, false, true,
@@ -116,7 +116,7 @@ const std::vector<Operation>& operations() {
        [](ITunesRunningTest& t) {
          for (const std::string& f : t.files)
            EXPECT_EQ(readText(t.h.librariesRoot / "New" / f),
-                     databaseFileContent(f, "iTunes " + f));
+                     databaseFileBytes(f, "iTunes " + f));
          EXPECT_EQ(t.g().LibCount, 4);
          EXPECT_FALSE(t.dialog().Showing());
        }},
@@ -245,6 +245,6 @@ TEST_F(ITunesRunningTest, RefusedSeedingRunsAtTheNextStart) {
   h.start();
   EXPECT_EQ(h.reporter.messages.size(), 1u);
   for (const std::string& f : files)
-    EXPECT_EQ(readText(h.librariesRoot / "Rock" / f), databaseFileContent(f, "iTunes " + f));
+    EXPECT_EQ(readText(h.librariesRoot / "Rock" / f), databaseFileBytes(f, "iTunes " + f));
   EXPECT_EQ(storedNumber("First Use"), 1u);
 }

@@ -32,7 +32,7 @@ struct AddingALibrary : ::testing::Test {
     }
     h.library("Rock", rock);
     for (const std::string& name : databaseFiles)
-      writeText(h.iTunes / name, databaseFileContent(name, "iTunes " + name));
+      writeText(h.iTunes / name, databaseFileBytes(name, "iTunes " + name));
     writeText(h.iTunes / "cover.jpg", "iTunes cover.jpg");
     std::filesystem::create_directory(h.iTunes / "Extras.d");
     h.settings("Rock", false, copyContent);
@@ -112,7 +112,7 @@ TEST_F(AddingALibrary, WithCopyContentEveryListedFileComesFromTheITunesFolder) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(MolvaneHome::namesIn(added()), expected);
   for (const std::string& name : expected)
-    EXPECT_EQ(text(added() / name), databaseFileContent(name, "iTunes " + name));
+    EXPECT_EQ(text(added() / name), databaseFileBytes(name, "iTunes " + name));
 
   // Only the new slot changed.
   EXPECT_EQ(g().LibCount, 2);

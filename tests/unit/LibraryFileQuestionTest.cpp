@@ -30,10 +30,10 @@ struct LibraryFileQuestion : ::testing::Test {
       h.library(library);
       for (const std::string& f : kDatabase)
         writeText(h.librariesRoot / library / f,
-                  databaseFileContent(f, std::string(library) + " " + f));
+                  databaseFileBytes(f, std::string(library) + " " + f));
     }
     for (const std::string& f : kDatabase)
-      writeText(h.iTunes / f, databaseFileContent(f, "Lib 1 " + f));
+      writeText(h.iTunes / f, databaseFileBytes(f, "Lib 1 " + f));
     h.settings("Lib 1", false, false);
     h.installedITunes = &installed;
   }
@@ -151,7 +151,7 @@ TEST_F(LibraryFileQuestion, ADamagedITunesFolderFileIsNotSavedOverTheActiveLibra
   EXPECT_EQ(h.storedText("Library Name"), "Lib 2");
   EXPECT_EQ(folderContents(h.librariesRoot / "Lib 1"), lib1Before) << "nothing saved back";
   for (const std::string& f : kDatabase)
-    EXPECT_EQ(readText(h.iTunes / f), databaseFileContent(f, "Lib 2 " + f));
+    EXPECT_EQ(readText(h.iTunes / f), databaseFileBytes(f, "Lib 2 " + f));
   const stdfs::path kept = h.librariesRoot / ".replaced" / "2026-12-12 15.04.05" / "iTunes";
   EXPECT_EQ(readText(kept / kItl), damaged);
   EXPECT_EQ(readText(kept / kDatabase[1]), "Lib 1 played " + kDatabase[1]);

@@ -42,7 +42,7 @@ struct LibraryImportTest : ::testing::Test {
   void makeChooserLibrary(const std::string& name, const std::vector<std::string>& files) {
     stdfs::create_directories(elsewhere / name);
     for (const std::string& file : files)
-      writeText(elsewhere / name / file, databaseFileContent(file, name + ": " + file));
+      writeText(elsewhere / name / file, databaseFileBytes(file, name + ": " + file));
   }
   TForm1& f() { return h.form1(); }
   TForm2& dialog() { return h.form2(); }

@@ -118,9 +118,9 @@ public:
     stdfs::create_directories(music_ / "Molvane" / "Lib 1");
     for (const char* file : LibraryFiles) {
       writeText(music_ / "iTunes" / file,
-                databaseFileContent(file, std::string("iTunes: ") + file));
+                databaseFileBytes(file, std::string("iTunes: ") + file));
       writeText(music_ / "Molvane" / "Lib 1" / file,
-                databaseFileContent(file, std::string("Lib 1: ") + file));
+                databaseFileBytes(file, std::string("Lib 1: ") + file));
     }
     app_.Title = "Molvane";
   }

@@ -231,7 +231,7 @@ TEST_F(Startup, TheSystemsMusicFolderServesWhenOnlyItHoldsITunes) {
   home.systemMusic = home.home / "Music";
   std::filesystem::create_directories(home.systemMusic / "iTunes");
   for (const std::string& f : kDatabase)
-    writeText(home.systemMusic / "iTunes" / f, databaseFileContent(f, f));
+    writeText(home.systemMusic / "iTunes" / f, databaseFileBytes(f, f));
   home.start();
   EXPECT_EQ(g().MusicFolder, toProgramPath(home.systemMusic));
   EXPECT_TRUE(home.reporter.informations.empty());
@@ -333,7 +333,7 @@ TEST_F(Startup, LibraryScanFilter) {
 TEST_F(Startup, SlotsAndTheFileListFollowTheOrderOfAWindowsFolder) {
   for (const char* name : {"rock", "_Live", "Jazz", "classic", "Party"}) home.library(name);
   for (const char* name : {"z.txt", "_b.txt", "B.m3u", "a.jpg", "iTunes Library.itl"})
-    writeText(home.librariesRoot / "Party" / name, databaseFileContent(name, name));
+    writeText(home.librariesRoot / "Party" / name, databaseFileBytes(name, name));
   home.settings("Party", true, false);
   home.start();
   EXPECT_EQ(slots(), (std::vector<std::string>{"classic", "Jazz", "Party", "rock", "_Live"}));

@@ -32,13 +32,13 @@ struct SwitchProgressTest : ::testing::Test {
 
   void arrange(bool overwriteLibrary) {
     for (const std::string& f : database)
-      writeText(h.iTunes / f, databaseFileContent(f, "iTunes's own copy of " + f));
+      writeText(h.iTunes / f, databaseFileBytes(f, "iTunes's own copy of " + f));
     h.library("Rock");
     h.library("Jazz");
     for (const std::string& f : database) {
-      writeText(h.librariesRoot / "Rock" / f, databaseFileContent(f, "Rock " + f));
+      writeText(h.librariesRoot / "Rock" / f, databaseFileBytes(f, "Rock " + f));
       writeText(h.librariesRoot / "Jazz" / f,
-                databaseFileContent(f, "Jazz, a longer text for " + f));
+                databaseFileBytes(f, "Jazz, a longer text for " + f));
     }
     writeText(h.librariesRoot / "Rock" / "cover.jpg", "Rock cover");
     writeText(h.librariesRoot / "Jazz" / "cover.jpg", "Jazz's cover, in many bytes");

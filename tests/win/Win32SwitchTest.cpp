@@ -52,10 +52,10 @@ TEST_F(WineSwitch, StoresTheNameAndMovesTheFiles) {
   EXPECT_TRUE(reporter.messages.empty()) << reporter.messages.front();
   EXPECT_EQ(stored("Library Name", REG_SZ), bytesOf(std::string("Lib 2\0", 6)));
   for (const std::string& n : kDatabase) {
-    EXPECT_EQ(readText(iTunes() / n), databaseFileContent(n, "Lib 2:" + n));
-    EXPECT_EQ(readText(library("Lib 1") / n), databaseFileContent(n, "iTunes:" + n))
+    EXPECT_EQ(readText(iTunes() / n), databaseFileBytes(n, "Lib 2:" + n));
+    EXPECT_EQ(readText(library("Lib 1") / n), databaseFileBytes(n, "iTunes:" + n))
         << "saved back";
-    EXPECT_EQ(readText(library("Lib 2") / n), databaseFileContent(n, "Lib 2:" + n));
+    EXPECT_EQ(readText(library("Lib 2") / n), databaseFileBytes(n, "Lib 2:" + n));
   }
   EXPECT_EQ(readText(iTunes() / "Artwork.db"), "iTunes:Artwork.db") << "not ticked";
   EXPECT_EQ(form1->globals().ActiveLib, 1);
@@ -66,8 +66,8 @@ TEST_F(WineSwitch, StoresTheNameAndMovesTheFiles) {
   const stdfs::path sets = library(".replaced");
   const stdfs::path set = sets / "2026-12-12 15.04.05";
   for (const std::string& n : kDatabase) {
-    EXPECT_EQ(readText(set / "iTunes" / n), databaseFileContent(n, "iTunes:" + n));
-    EXPECT_EQ(readText(set / "Lib 1" / n), databaseFileContent(n, "Lib 1:" + n));
+    EXPECT_EQ(readText(set / "iTunes" / n), databaseFileBytes(n, "iTunes:" + n));
+    EXPECT_EQ(readText(set / "Lib 1" / n), databaseFileBytes(n, "Lib 1:" + n));
   }
   const DWORD attributes = GetFileAttributesA(sets.string().c_str());
   ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
