@@ -1,6 +1,7 @@
 #include "Win32FileSystem.h"
 
 #include <windows.h>
+#include <restartmanager.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,7 @@ fs::Error errorKind(DWORD code) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
     case ERROR_WRITE_PROTECT:
       return fs::Error::AccessDenied;
     case ERROR_DISK_FULL:
@@ -43,10 +45,34 @@ std::string systemTextOrCode(DWORD code) {
   return text.empty() ? "system error " + std::to_string(code) : text;
 }
 
-// The reason is the system's own text only: callers name the file and folder themselves.
-fs::Result failure(DWORD code) { return {errorKind(code), systemTextOrCode(code)}; }
+// Whether a failure is another program's open file, which lets go of it in a moment. A file
+// whose deletion is pending refuses every open with "access denied" until its last handle closes;
+// the status behind the error code tells it from a file the user may not touch.
+bool heldByAnother(DWORD code, bool deletePending) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+         code == ERROR_USER_MAPPED_FILE || (code == ERROR_ACCESS_DENIED && deletePending);
+}
 
-fs::Result lastError() { return failure(GetLastError()); }
+// The status of the thread's last failed call, as ntdll keeps it beside the error code.
+bool lastStatusIsDeletePending() {
+  using LastStatus = LONG(NTAPI*)();
+  static const LastStatus lastStatus = reinterpret_cast<LastStatus>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetLastNtStatus")));
+  constexpr LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
+  return lastStatus && lastStatus() == kStatusDeletePending;
+}
+
+// The reason is the system's own text only: callers name the file and folder themselves.
+fs::Result failure(DWORD code, bool deletePending = false) {
+  fs::Result result{errorKind(code), systemTextOrCode(code)};
+  result.inUse = heldByAnother(code, deletePending);
+  return result;
+}
+
+fs::Result lastError() {
+  const DWORD code = GetLastError();
+  return failure(code, code == ERROR_ACCESS_DENIED && lastStatusIsDeletePending());
+}
 
 // Closes a handle when it goes out of scope.
 class Handle {
@@ -116,34 +142,6 @@ bool readOnlyFile(const std::string& path) {
 
 constexpr DWORD kChunk = 256 * 1024;
 
-// Copies the open source into the open target, chunk by chunk, then gives the target the
-// source's modification time and flushes it.
-fs::Result copyData(HANDLE in, HANDLE out, const fs::CopyProgress& progress) {
-  // Uninitialised: each read fills what is used, and a small file touches little of it.
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
-  std::uint64_t done = 0;
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(in, buffer.get(), kChunk, &got, nullptr)) return lastError();
-    if (got == 0) break;
-    DWORD offset = 0;
-    while (offset < got) {
-      DWORD put = 0;
-      if (!WriteFile(out, buffer.get() + offset, got - offset, &put, nullptr))
-        return lastError();
-      if (put == 0) return failure(ERROR_DISK_FULL);
-      offset += put;
-    }
-    done += got;
-    if (progress && !progress(done)) return {fs::Error::Cancelled, "Cancelled"};
-  }
-  FILETIME created, accessed, written;
-  if (!GetFileTime(in, &created, &accessed, &written)) return lastError();
-  if (!SetFileTime(out, nullptr, nullptr, &written)) return lastError();
-  if (!FlushFileBuffers(out)) return lastError();
-  return fs::Result::success();
-}
-
 // Opens a file for reading, telling a folder apart from a missing file.
 HANDLE openSource(const std::string& source, fs::Result& result) {
   const DWORD attributes = GetFileAttributesA(source.c_str());
@@ -159,6 +157,33 @@ HANDLE openSource(const std::string& source, fs::Result& result) {
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) result = lastError();
   return h;
+}
+
+// What CopyFileExW's progress routine works with.
+struct CopyWatch {
+  const fs::CopyProgress* progress;
+  DWORD attributes;  // the new file's, from its first moment
+  bool failed = false;
+};
+
+// CopyFileExW's progress routine. When the new file has just been made, it gets the attributes
+// of a new file (hidden while it has a temporary name, never read-only) before any data is in
+// it; then the bytes done of the file go to the caller, whose false cancels the copy.
+DWORD CALLBACK copyProgress(LARGE_INTEGER, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER,
+                            DWORD, DWORD reason, HANDLE, HANDLE target, LPVOID data) {
+  auto& watch = *static_cast<CopyWatch*>(data);
+  if (reason == CALLBACK_STREAM_SWITCH) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = watch.attributes;
+    if (!SetFileInformationByHandle(target, FileBasicInfo, &basic, sizeof basic)) {
+      watch.failed = true;
+      return PROGRESS_CANCEL;
+    }
+    return PROGRESS_CONTINUE;
+  }
+  if (*watch.progress && !(*watch.progress)(static_cast<std::uint64_t>(done.QuadPart)))
+    return PROGRESS_CANCEL;
+  return PROGRESS_CONTINUE;
 }
 
 }  // namespace
@@ -204,19 +229,43 @@ fs::Result Win32FileSystem::canReplace(const std::string& path) {
 
 fs::Result Win32FileSystem::copyToNew(const std::string& source, const std::string& target,
                                       const fs::CopyProgress& progress) {
-  fs::Result result;
-  Handle in(openSource(source, result));
-  if (!in.valid()) return result;
-  // CREATE_NEW: the target must not exist, so a name in use is never overwritten.
-  Handle out(CreateFileA(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         newFileAttributes(target), nullptr));
-  if (!out.valid()) return lastError();
-  result = copyData(in.get(), out.get(), progress);
-  if (result.ok() && !out.close()) result = lastError();
-  if (!result.ok()) {
-    out.close();
-    DeleteFileA(target.c_str());
+  // The source's checks first, as the rest of the layer answers them: a folder is no file.
+  const DWORD attributes = GetFileAttributesA(source.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {fs::Error::IsDirectory, "Is a folder"};
+  // Windows' own copy: what Windows does for its copies (block cloning on ReFS and Dev Drive,
+  // a copy made by the server on a network folder) comes with it. It keeps the modification
+  // time; COPY_FILE_FAIL_IF_EXISTS makes the new file exclusively, so a name in use is never
+  // overwritten.
+  const std::wstring from = wideFromAnsi(source);
+  const std::wstring to = wideFromAnsi(target);
+  BOOL cancel = FALSE;
+  CopyWatch watch{&progress, newFileAttributes(target)};
+  const BOOL copied = CopyFileExW(from.c_str(), to.c_str(), copyProgress, &watch, &cancel,
+                                  COPY_FILE_FAIL_IF_EXISTS);
+  if (!copied) {
+    const DWORD code = GetLastError();
+    const fs::Result failed =
+        failure(code, code == ERROR_ACCESS_DENIED && lastStatusIsDeletePending());
+    if (code == ERROR_REQUEST_ABORTED) {
+      DeleteFileW(to.c_str());
+      if (watch.failed) return {fs::Error::Other, "The new file's attributes could not be set"};
+      return {fs::Error::Cancelled, "Cancelled"};
+    }
+    // What was there before is not the copy's to remove.
+    if (failed.error != fs::Error::Exists) DeleteFileW(to.c_str());
+    return failed;
   }
+  // The copy has the source's attributes: it gets those of a new file (hidden while it has a
+  // temporary name, never read-only), and reaches the disk before it counts as made.
+  fs::Result result;
+  if (!SetFileAttributesW(to.c_str(), newFileAttributes(target))) result = lastError();
+  if (result.ok()) {
+    Handle out(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!out.valid() || !FlushFileBuffers(out.get())) result = lastError();
+    else if (!out.close()) result = lastError();
+  }
+  if (!result.ok()) DeleteFileW(to.c_str());
   return result;
 }
 
@@ -348,4 +397,68 @@ std::uint64_t Win32FileSystem::fileSize(const std::string& path) {
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return 0;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
   return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+std::vector<fs::Holder> Win32FileSystem::holdersOf(const std::vector<std::string>& paths) {
+  // The Restart Manager is there from Windows Vista on; it is loaded only when a file is held for
+  // good, which is rare.
+  HMODULE manager = LoadLibraryExA("rstrtmgr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!manager) return {};
+  using Start = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
+  using Register = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, RM_UNIQUE_PROCESS*, UINT, LPCWSTR*);
+  using List = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, LPDWORD);
+  using End = DWORD(WINAPI*)(DWORD);
+  auto find = [manager](const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(manager, name));
+  };
+  const auto start = reinterpret_cast<Start>(find("RmStartSession"));
+  const auto enrol = reinterpret_cast<Register>(find("RmRegisterResources"));
+  const auto list = reinterpret_cast<List>(find("RmGetList"));
+  const auto finish = reinterpret_cast<End>(find("RmEndSession"));
+  std::vector<fs::Holder> holders;
+  DWORD session = 0;
+  WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+  if (start && enrol && list && finish && start(&session, 0, key) == ERROR_SUCCESS) {
+    std::vector<std::wstring> wide;
+    for (const std::string& path : paths) wide.push_back(wideFromAnsi(path));
+    std::vector<LPCWSTR> names;
+    for (const std::wstring& name : wide) names.push_back(name.c_str());
+    std::vector<RM_PROCESS_INFO> found(4);
+    UINT needed = 0;
+    UINT count = static_cast<UINT>(found.size());
+    DWORD reasons = 0;
+    if (enrol(session, static_cast<UINT>(names.size()), names.data(), 0, nullptr, 0, nullptr) ==
+        ERROR_SUCCESS) {
+      DWORD listed = list(session, &needed, &count, found.data(), &reasons);
+      if (listed == ERROR_MORE_DATA) {
+        found.resize(needed);
+        count = needed;
+        listed = list(session, &needed, &count, found.data(), &reasons);
+      }
+      if (listed == ERROR_SUCCESS) {
+        for (UINT i = 0; i < count && i < found.size(); ++i) {
+          fs::Holder holder;
+          holder.name = ansiFromWide(found[i].strAppName,
+                                     static_cast<int>(wcsnlen(found[i].strAppName,
+                                                              CCH_RM_MAX_APP_NAME + 1)));
+          HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                       found[i].Process.dwProcessId);
+          if (process) {
+            WCHAR image[MAX_PATH * 4];
+            DWORD size = static_cast<DWORD>(std::size(image));
+            if (QueryFullProcessImageNameW(process, 0, image, &size)) {
+              const std::string full = ansiFromWide(image, static_cast<int>(size));
+              holder.executable = nameOf(full);
+            }
+            CloseHandle(process);
+          }
+          if (holder.name.empty()) holder.name = holder.executable;
+          if (!holder.name.empty()) holders.push_back(std::move(holder));
+        }
+      }
+    }
+    finish(session);
+  }
+  FreeLibrary(manager);
+  return holders;
 }

@@ -29,6 +29,9 @@ public:
   std::uint64_t fileSize(const std::string& path) override;
   std::string resolvedPath(const std::string& path) override;
   std::string nameFromUtf16(const std::u16string& name) override;
+  // Asks the Restart Manager (rstrtmgr.dll, loaded when asked) which programs have the files
+  // open.
+  std::vector<fs::Holder> holdersOf(const std::vector<std::string>& paths) override;
 
 private:
   // Files that were hidden already when a rename gave them a temporary name: they stay hidden

@@ -32,6 +32,9 @@ public:
   bool wait(const std::vector<ProcessEndSignal>& endSignals,
             std::chrono::milliseconds upTo) override;
   void end() override;
+  bool pause(const std::string& title, const std::string& text,
+             std::chrono::milliseconds upTo) override;
+  void resume() override;
 
   // The window while it exists, for tests.
   HWND window() const { return window_; }
@@ -55,6 +58,7 @@ private:
   HFONT fontAt(unsigned dpi) const;  // a new font, or nullptr for the stock one
   Geometry measure(HFONT font, unsigned dpi) const;
   void showFile();
+  void setMarquee(bool on);
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
@@ -72,4 +76,6 @@ private:
   std::uint64_t total_ = 0;
   bool cancelled_ = false;
   bool quitting_ = false;  // the program's quit message was seen and queued again
+  bool pausing_ = false;   // a pause's text stands in place of the file
+  bool openedForPause_ = false;
 };
