@@ -44,6 +44,10 @@ BenchProgram::BenchProgram(const std::string& hiveFolder, const std::string& hom
       reporter(kTitle),
       app(backend, reporter) {
   app.Title = kTitle;
-  if (instance) instance->serve([this] { app.BringToFront(); });
+  if (instance)
+    instance->serve([this](const std::string&) {
+      app.BringToFront();
+      return 0;
+    });
   form1 = &app.CreateForm<TForm1>(services);
 }

@@ -74,6 +74,29 @@ fs::Result lastError() {
   return failure(code, code == ERROR_ACCESS_DENIED && lastStatusIsDeletePending());
 }
 
+// Whether another program has the file open without letting it be renamed or removed, which a
+// rename over it or its removal answers with "access denied" only.
+bool heldWithoutDelete(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// The failure of a rename or a removal of these files: an "access denied" that another program's
+// open file causes is worth trying again, like a sharing violation.
+fs::Result moveFailure(const std::vector<std::string>& paths) {
+  fs::Result result = lastError();
+  if (!result.inUse && result.error == fs::Error::AccessDenied) {
+    for (const std::string& path : paths)
+      if (heldWithoutDelete(path)) result.inUse = true;
+  }
+  return result;
+}
+
 // Closes a handle when it goes out of scope.
 class Handle {
 public:
@@ -142,6 +165,34 @@ bool readOnlyFile(const std::string& path) {
 
 constexpr DWORD kChunk = 256 * 1024;
 
+// Copies the open source into the open target, chunk by chunk, then gives the target the
+// source's modification time and flushes it.
+fs::Result copyData(HANDLE in, HANDLE out, const fs::CopyProgress& progress) {
+  // Uninitialised: each read fills what is used, and a small file touches little of it.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
+  std::uint64_t done = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(in, buffer.get(), kChunk, &got, nullptr)) return lastError();
+    if (got == 0) break;
+    DWORD offset = 0;
+    while (offset < got) {
+      DWORD put = 0;
+      if (!WriteFile(out, buffer.get() + offset, got - offset, &put, nullptr))
+        return lastError();
+      if (put == 0) return failure(ERROR_DISK_FULL);
+      offset += put;
+    }
+    done += got;
+    if (progress && !progress(done)) return {fs::Error::Cancelled, "Cancelled"};
+  }
+  FILETIME created, accessed, written;
+  if (!GetFileTime(in, &created, &accessed, &written)) return lastError();
+  if (!SetFileTime(out, nullptr, nullptr, &written)) return lastError();
+  if (!FlushFileBuffers(out)) return lastError();
+  return fs::Result::success();
+}
+
 // Opens a file for reading, telling a folder apart from a missing file.
 HANDLE openSource(const std::string& source, fs::Result& result) {
   const DWORD attributes = GetFileAttributesA(source.c_str());
@@ -164,13 +215,19 @@ struct CopyWatch {
   const fs::CopyProgress* progress;
   DWORD attributes;  // the new file's, from its first moment
   bool failed = false;
+  std::uint64_t told = 0;  // the bytes done last told to the caller
 };
+
+// The caller hears of the copy every megabyte and at its end, not at every chunk that the
+// system copies (64 KiB at a time under Wine): each report keeps the progress window alive.
+constexpr std::uint64_t kReportEvery = 1024 * 1024;
 
 // CopyFileExW's progress routine. When the new file has just been made, it gets the attributes
 // of a new file (hidden while it has a temporary name, never read-only) before any data is in
 // it; then the bytes done of the file go to the caller, whose false cancels the copy.
-DWORD CALLBACK copyProgress(LARGE_INTEGER, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER,
-                            DWORD, DWORD reason, HANDLE, HANDLE target, LPVOID data) {
+DWORD CALLBACK copyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER,
+                            LARGE_INTEGER, DWORD, DWORD reason, HANDLE, HANDLE target,
+                            LPVOID data) {
   auto& watch = *static_cast<CopyWatch*>(data);
   if (reason == CALLBACK_STREAM_SWITCH) {
     FILE_BASIC_INFO basic{};
@@ -181,12 +238,23 @@ DWORD CALLBACK copyProgress(LARGE_INTEGER, LARGE_INTEGER done, LARGE_INTEGER, LA
     }
     return PROGRESS_CONTINUE;
   }
-  if (*watch.progress && !(*watch.progress)(static_cast<std::uint64_t>(done.QuadPart)))
-    return PROGRESS_CANCEL;
-  return PROGRESS_CONTINUE;
+  const auto bytes = static_cast<std::uint64_t>(done.QuadPart);
+  if (!*watch.progress || (bytes < watch.told + kReportEvery && done.QuadPart < total.QuadPart))
+    return PROGRESS_CONTINUE;
+  watch.told = bytes;
+  return (*watch.progress)(bytes) ? PROGRESS_CONTINUE : PROGRESS_CANCEL;
 }
 
 }  // namespace
+
+Win32FileSystem::Win32FileSystem(Copier copier) : copier_(copier) {
+  // Wine's CopyFileExW copies 64 KiB at a time through the same calls as the program's own copy,
+  // with none of what Windows' copy does besides, and calls no progress routine: there the
+  // program's own copy keeps the progress window's bar and Cancel.
+  if (copier_ == Copier::Automatic)
+    copier_ = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") ? Copier::Own
+                                                                                 : Copier::System;
+}
 
 std::vector<fs::DirEntry> Win32FileSystem::findEntries(const std::string& searchPath) {
   std::vector<fs::DirEntry> entries;
@@ -233,6 +301,12 @@ fs::Result Win32FileSystem::copyToNew(const std::string& source, const std::stri
   const DWORD attributes = GetFileAttributesA(source.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {fs::Error::IsDirectory, "Is a folder"};
+  return copier_ == Copier::Own ? ownCopy(source, target, progress)
+                                : systemCopy(source, target, progress);
+}
+
+fs::Result Win32FileSystem::systemCopy(const std::string& source, const std::string& target,
+                                       const fs::CopyProgress& progress) {
   // Windows' own copy: what Windows does for its copies (block cloning on ReFS and Dev Drive,
   // a copy made by the server on a network folder) comes with it. It keeps the modification
   // time; COPY_FILE_FAIL_IF_EXISTS makes the new file exclusively, so a name in use is never
@@ -269,6 +343,24 @@ fs::Result Win32FileSystem::copyToNew(const std::string& source, const std::stri
   return result;
 }
 
+fs::Result Win32FileSystem::ownCopy(const std::string& source, const std::string& target,
+                                    const fs::CopyProgress& progress) {
+  fs::Result result;
+  Handle in(openSource(source, result));
+  if (!in.valid()) return result;
+  // CREATE_NEW: the target must not exist, so a name in use is never overwritten.
+  Handle out(CreateFileA(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         newFileAttributes(target), nullptr));
+  if (!out.valid()) return lastError();
+  result = copyData(in.get(), out.get(), progress);
+  if (result.ok() && !out.close()) result = lastError();
+  if (!result.ok()) {
+    out.close();
+    DeleteFileA(target.c_str());
+  }
+  return result;
+}
+
 fs::Result Win32FileSystem::copyFile(const std::string& source, const std::string& target,
                                      const fs::CopyProgress& progress) {
   // Checked before copying too, so that a refused target costs no copy.
@@ -293,7 +385,7 @@ fs::Result Win32FileSystem::renameReplace(const std::string& from, const std::st
   const bool showing = isTemporary(from) && !isTemporary(to);
   const DWORD attributes = hiding ? GetFileAttributesA(from.c_str()) : 0;
   if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return lastError();
+    return moveFailure({from, to});
   if (hiding) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN))
       hiddenBefore_.insert(to);
@@ -307,12 +399,12 @@ fs::Result Win32FileSystem::renameReplace(const std::string& from, const std::st
 
 fs::Result Win32FileSystem::renameFolder(const std::string& from, const std::string& to) {
   // No replacing: MoveFileEx refuses it for folders, and an existing target is an error here.
-  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return lastError();
+  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return moveFailure({from});
   return fs::Result::success();
 }
 
 fs::Result Win32FileSystem::removeFile(const std::string& path) {
-  if (!DeleteFileA(path.c_str())) return lastError();
+  if (!DeleteFileA(path.c_str())) return moveFailure({path});
   return fs::Result::success();
 }
 
