@@ -528,7 +528,8 @@ void switchWin32(const Options& o) {
   auto makeHome = [&](std::uint64_t sizeMiB) {
     stdfs::remove_all(libraries);
     stdfs::remove_all(iTunes);
-    stdfs::create_directories(iTunes);
+    for (const stdfs::path& folder : {iTunes, libraries / "One", libraries / "Two"})
+      stdfs::create_directories(folder);
     std::uint32_t seed = 1;
     std::uint64_t total = 0;
     for (const LibraryFile& f : switchLibrary(sizeMiB)) {

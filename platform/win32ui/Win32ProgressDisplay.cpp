@@ -84,7 +84,8 @@ std::string fitted(HDC dc, const std::string& file, int room) {
 
 }  // namespace
 
-Win32ProgressDisplay::Win32ProgressDisplay(HINSTANCE instance) : instance_(instance) {
+Win32ProgressDisplay::Win32ProgressDisplay(HINSTANCE instance, ULONGLONG refreshEvery)
+    : instance_(instance), refreshEvery_(refreshEvery) {
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   WNDCLASSEXA cls{};
@@ -301,6 +302,14 @@ void Win32ProgressDisplay::show() {
 
 bool Win32ProgressDisplay::update(const std::string& file, std::uint64_t doneBytes) {
   if (!window_) return !cancelled_;
+  // Once it shows, the window is brought up to date every refreshEvery_ at most: each count and
+  // bar position drawn is a repaint (under Wine, round trips to its server and the display), and
+  // a copy reports every chunk. Before that nothing is drawn, and every report is taken.
+  const ULONGLONG now = GetTickCount64();
+  if (file == file_ && IsWindowVisible(window_) && now - refreshed_ < refreshEvery_ &&
+      doneBytes < total_)
+    return !cancelled_;
+  refreshed_ = now;
   if (file != file_) {
     file_ = file;
     showFile();
