@@ -50,8 +50,10 @@ std::vector<LibrarySwitch::Copy> LibrarySwitch::plan(const SwitchRequest& reques
   const std::string selected =
       Locations::libraryFolder(request.musicFolder, request.selectedLibrary);
 
-  std::vector<std::string> names;
-  std::set<std::string> seen;
+  // The database files take part in every switch, whatever the list shows: they are what
+  // iTunes opens as one library, so they never go one without the others.
+  std::vector<std::string> names(LibraryFiles.begin(), LibraryFiles.end());
+  std::set<std::string> seen(names.begin(), names.end());
   for (const std::string& name : request.ticked)
     if (seen.insert(name).second) names.push_back(name);
 
@@ -67,22 +69,25 @@ std::vector<LibrarySwitch::Copy> LibrarySwitch::plan(const SwitchRequest& reques
       savedBack.insert(name);
     }
   }
+  const bool sameLibrary = previous == selected;
   std::set<std::string> loaded;
   std::vector<Copy> loads;
   for (const std::string& name : names) {
     // With the same library on both sides the load pass would copy back what the save-back
     // pass has just written there: the iTunes folder's file stays as it is.
-    if (request.saveBack && previous == selected && savedBack.count(name)) continue;
+    if (request.saveBack && sameLibrary && savedBack.count(name)) continue;
     if (!isFile(inFolder(selected, name))) continue;
     loads.push_back({inFolder(selected, name), iTunes, name});
     loaded.insert(name);
   }
-  if (request.startEmpty) {
+  // A database file the selected library lacks would stay beside its own and make one library
+  // of two: it leaves the iTunes folder into the switch's set (saved back first, above, when
+  // asked). What the save-back has just given the library that is active again stays where
+  // iTunes finds it. A library without a folder is none: nothing leaves for it.
+  if (files_.isDirectory(selected)) {
     for (const char* file : LibraryFiles) {
       const std::string name = file;
-      // What the library holds replaces the file as in any switch; what the save-back has just
-      // given the library that is active again stays where iTunes finds it.
-      if (loaded.count(name) || (request.saveBack && previous == selected && savedBack.count(name)))
+      if (loaded.count(name) || (request.saveBack && sameLibrary && savedBack.count(name)))
         continue;
       if (isFile(inFolder(iTunes, name))) copies.push_back({{}, iTunes, name, true});
     }

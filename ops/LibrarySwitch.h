@@ -15,11 +15,9 @@ struct SwitchRequest {
   std::string musicFolder;
   std::string previousLibrary;       // text of the slot that was active until now
   std::string selectedLibrary;       // text of the slot being made active
-  std::vector<std::string> ticked;   // the file list's ticked items, in list order
+  // The file list's ticked items, in list order. The database files go whether ticked or not.
+  std::vector<std::string> ticked;
   bool saveBack = false;             // CheckBox1: save the iTunes folder's files first
-  // The selected library holds no database files yet: the iTunes folder's leave it, into the
-  // switch's set of replaced files, so that iTunes starts a new library.
-  bool startEmpty = false;
   LocalTime when;                    // names the set that keeps what the switch replaces
   // The library whose files the iTunes folder holds before the switch, when that is known;
   // recorded with the set so that the switch can be undone. Empty: not known, not undoable.
@@ -82,9 +80,10 @@ public:
   LibrarySwitch(fs::FileSystem& files, StoreLibraryName storeName, FollowRename follow = {});
 
   // The copies that give exactly the result of the save-back pass followed by the load pass,
-  // each taken from the state before the switch. A missing source or a folder as source is left
-  // out, as the passes would skip it. For a library that starts empty, the iTunes folder's
-  // database files that no copy replaces or saves into it are set aside.
+  // each taken from the state before the switch, both passes covering the database files and
+  // the ticked ones. A missing source or a folder as source is left out, as the passes would
+  // skip it. The iTunes folder's database files that the selected library lacks are set aside,
+  // so that the iTunes folder holds exactly that library's.
   std::vector<Copy> plan(const SwitchRequest& request);
 
   // Why a command that changes the libraries' folders (doing, e.g. "switching again") must wait

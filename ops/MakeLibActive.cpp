@@ -20,13 +20,11 @@
 
 namespace {
 
-// Whether a library's folder holds none of iTunes' database files: iTunes has never worked with
-// it, and making it active lets iTunes start a new library.
+// Whether a library's folder holds no "iTunes Library.itl": whatever else it holds, iTunes
+// starts a new library when it is made active.
 bool holdsNoITunesLibrary(fs::FileSystem& files, const std::string& folder) {
-  if (!files.isDirectory(folder)) return false;
-  for (const char* name : LibraryFiles)
-    if (files.kindOf(Locations::inFolder(folder, name)) == fs::EntryKind::File) return false;
-  return true;
+  return files.isDirectory(folder) &&
+         files.kindOf(Locations::inFolder(folder, LibraryFiles[0])) != fs::EntryKind::File;
 }
 
 }  // namespace
@@ -61,11 +59,8 @@ CommandOutcome MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Cloc
   request.musicFolder = g.MusicFolder;
   request.previousLibrary = v.LibGroup.Item(prev);
   request.selectedLibrary = v.LibGroup.Item(sel);
-  // The list of an empty library shows none of the database files, which every switch saves.
-  if (startEmpty) request.ticked.assign(LibraryFiles.begin(), LibraryFiles.end());
-  for (const std::string& name : LibraryLists::tickedFiles(list)) request.ticked.push_back(name);
+  request.ticked = LibraryLists::tickedFiles(list);
   request.saveBack = v.CheckBox1.Checked();
-  request.startEmpty = startEmpty;
   request.when = clock.now();
   if (request.saveBack && !g.ActiveLibKnown)
     throw SwitchFailure(

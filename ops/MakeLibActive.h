@@ -28,9 +28,9 @@
 // have run since the last one) name another library folder than the iTunes folder that the
 // switch changes, the user is asked through reporter first; No changes nothing. So too when one
 // of appPackageFolders (the user's package data folders) holds the Apple Music app's: the
-// music the user sees is then no longer iTunes'. So too for a library that holds none of
-// iTunes' database files, whose making active lets iTunes start a new library: the iTunes
-// folder's database files move into the set of replaced files.
+// music the user sees is then no longer iTunes'. So too for a library that holds no "iTunes
+// Library.itl", whose making active lets iTunes start a new library. Whatever is asked, the
+// iTunes folder's database files that the library lacks move into the set of replaced files.
 // Answers how it ended; a raised failure has changed nothing.
 CommandOutcome MakeLibActive(Globals& globals, MainView view, fs::FileSystem& files, Clock& clock,
                              ProcessProbe* processes = nullptr, ProgressDisplay* progress = nullptr,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ITunesRestart.h"
+#include "LibraryFiles.h"
 #include "LibraryNames.h"
 #include "Locations.h"
 #include "ProgressSession.h"
@@ -109,6 +110,18 @@ LibrarySwitch::Plan SwitchUndo::plan(const Candidate& c, bool saveBack,
     if (!targets.insert({folder, name}).second) continue;
     plan.asides.push_back({{}, folder, name});
     if (folder == iTunes) iTunesNames.push_back(name);
+  }
+  // A database file that iTunes made since the switch belongs to the library active now and
+  // leaves with its others, so that the iTunes folder holds only the library the undo makes
+  // active. (The switch took every other one out, or brought it in.) Undoing a switch that made
+  // the active library active again leaves it active: what iTunes made stays.
+  if (c.record.from != c.record.to) {
+    for (const char* file : LibraryFiles) {
+      if (files_.kindOf(Locations::inFolder(iTunes, file)) != fs::EntryKind::File) continue;
+      if (!targets.insert({iTunes, file}).second) continue;
+      plan.asides.push_back({{}, iTunes, file});
+      iTunesNames.push_back(file);
+    }
   }
   if (saveBack) {
     // The iTunes folder's files that the undo replaces or moves away, and the ticked ones, as

@@ -61,6 +61,9 @@ struct Scene {
   // The library made active; "Lib E" holds none of the database files, so the iTunes folder's
   // leave it for the switch's set.
   std::string target = "Lib B";
+  // The database files of "Lib P", a library that holds only some: the iTunes folder's others
+  // leave it for the switch's set.
+  std::vector<std::string> partial;
 };
 
 void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry) {
@@ -79,6 +82,8 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
     put(files, Locations::librariesRoot(music), ActiveLibraryRecord::kFileName,
         ActiveLibraryRecord::encode(scene.record));
   if (scene.target == "Lib E") makeFolders(files, Locations::libraryFolder(music, "Lib E"));
+  for (const std::string& name : scene.partial)
+    put(files, Locations::libraryFolder(music, "Lib P"), name, name + " of Lib P");
   if (scene.furtherFile)
     put(files, Locations::libraryFolder(music, scene.target), "Artwork.jpg",
         scene.target + "'s artwork");
@@ -244,9 +249,11 @@ Operation removeLibrary() {
 }
 
 // The world as a switch from Lib A to Lib B with save-back left it, and iTunes has changed its
-// library since; the undo is chosen from the menu of Lib A's slot.
-Operation undoLastSwitch(const std::string& name, Scene scene) {
-  return {name, [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
+// library since; the undo is chosen from the menu of Lib A's slot. With geniusSince neither
+// library had a Genius database and iTunes has made one for Lib B since, which the undo moves
+// out of the iTunes folder with Lib B's other files.
+Operation undoLastSwitch(const std::string& name, Scene scene, bool geniusSince = false) {
+  return {name, [scene, geniusSince](ModelFileSystem& files, HiveFormat::Hive& registry) {
             lay(scene, files, registry);
             const std::string music = kMusicFolder;
             const std::string set = Locations::inFolder(Locations::replacedFolder(music),
@@ -259,6 +266,13 @@ Operation undoLastSwitch(const std::string& name, Scene scene) {
               put(files, Locations::inFolder(set, "Lib A"), file, file + " of Lib A, as last saved");
             }
             put(files, Locations::iTunesFolder(music), kDatabase[0], "changed by iTunes since");
+            if (geniusSince) {
+              for (const std::string& folder :
+                   {Locations::libraryFolder(music, "Lib A"), Locations::libraryFolder(music, "Lib B"),
+                    Locations::inFolder(set, "iTunes"), Locations::inFolder(set, "Lib A")})
+                files.removeFile(Locations::inFolder(folder, kDatabase[3]));
+              put(files, Locations::iTunesFolder(music), kDatabase[3], "made by iTunes since");
+            }
             put(files, set, ReplacedFiles::kRecordName,
                 ReplacedFiles::encodeRecord({"Lib A", "Lib B", {}}));
             setString(registry, kSettingsKey, "Library Name", "Lib B");
@@ -368,6 +382,27 @@ std::vector<Operation> all() {
   heldAside.heldSkip = 1;
   heldAside.heldTries = 2;
   out.push_back(heldAside);
+  // Libraries of one, two and three of the four files.
+  const struct {
+    const char* name;
+    bool saveBack;
+    std::vector<std::string> files;
+  } partials[] = {
+      {"switch with save-back to a library of the .itl only", true, {kDatabase[0]}},
+      {"switch without save-back to a library of the .itl and the .xml", false,
+       {kDatabase[0], kDatabase[1]}},
+      {"switch with save-back to a library of the .xml and the Genius, no .itl", true,
+       {kDatabase[1], kDatabase[3]}},
+      {"switch with save-back to a library of three, no Genius", true,
+       {kDatabase[0], kDatabase[1], kDatabase[2]}},
+  };
+  for (const auto& p : partials) {
+    Scene partial;
+    partial.target = "Lib P";
+    partial.saveBack = p.saveBack;
+    partial.partial = p.files;
+    out.push_back(switchTo(p.name, partial));
+  }
   Operation again = switchTo("recovery at start-up, cut again", plain);
   again.cutRecoveryToo = true;
   out.push_back(again);
@@ -382,6 +417,9 @@ std::vector<Operation> all() {
   out.push_back(removeLibrary());
   out.push_back(undoLastSwitch("undo the last switch, saving back first", plain));
   out.push_back(undoLastSwitch("undo the last switch", without));
+  out.push_back(undoLastSwitch(
+      "undo the last switch, saving back first the Genius database iTunes has made since", plain,
+      true));
   out.push_back(firstStart());
   out.push_back(makeShortcut());
   out.push_back(renameWithShortcut("rename a library that has a desktop shortcut", "Lib Y"));

@@ -133,20 +133,21 @@ struct Scene {
                                      std::chrono::minutes(1000 + 7 * ++files));
   }
 
-  // The file list as it shows the selected library: its entries, all ticked but one.
+  // The file list as it shows the selected library: the entries of its folder, all ticked but
+  // "Unticked.txt".
   SwitchRequest request(bool saveBack, const std::string& prev = "Lib A",
                         const std::string& sel = "Lib B") const {
     SwitchRequest r;
     r.musicFolder = toProgramPath(music);
     r.previousLibrary = prev;
     r.selectedLibrary = sel;
-    r.ticked = {kDatabase[0], kDatabase[1], kDatabase[2], "Cover.jpg", "Extra.mp3", "Folder.d"};
-    // The empty library's list shows its one file, ticked; the database files go with it.
-    if (sel == "Lib E") {
-      r.ticked = kDatabase;
-      r.ticked.push_back("Liner notes.pdf");
-      r.startEmpty = true;
-    }
+    std::vector<std::string> listed;
+    if (stdfs::is_directory(root / sel))
+      for (const auto& e : stdfs::directory_iterator(root / sel))
+        listed.push_back(e.path().filename().string());
+    std::sort(listed.begin(), listed.end());
+    for (const std::string& entry : listed)
+      if (entry != "Unticked.txt") r.ticked.push_back(entry);
     r.saveBack = saveBack;
     r.when = kWhen;
     return r;
@@ -161,16 +162,49 @@ struct Scene {
   int files = 0;
 };
 
-// The two passes run one after the other on a snapshot: the result the switch must give.
-Snapshot twoPasses(Snapshot s, const SwitchRequest& r) {
+// What each folder must hold after the switch, as the user is told, on a snapshot of before:
+// - with the save-back, the library that was active takes the iTunes folder's database files
+//   and its ticked files, and keeps those the iTunes folder lacks;
+// - the iTunes folder holds exactly the selected library's database files, and its ticked
+//   files besides its own others; a library without a folder changes nothing there;
+// - made active again with the save-back, a library takes the iTunes folder's files, which stay
+//   where they are, and gives it only what the iTunes folder lacks.
+// The ticked names count only for the files that are not database files. Every file a folder
+// gives up (replaced, or gone from the iTunes folder) goes into kept, under "iTunes/" or the
+// library's name, whatever the file that takes its place holds.
+Snapshot promised(const Snapshot& before, const SwitchRequest& r, Snapshot* kept = nullptr) {
   const std::string i = "iTunes/";
   const std::string p = "Molvane/" + r.previousLibrary + "/";
   const std::string sel = "Molvane/" + r.selectedLibrary + "/";
-  if (r.saveBack)
-    for (const std::string& n : r.ticked)
-      if (s.count(i + n) && s.count(p)) s[p + n] = s[i + n];
+  std::vector<std::string> further;
   for (const std::string& n : r.ticked)
-    if (s.count(sel + n)) s[i + n] = s[sel + n];
+    if (std::find(kDatabase.begin(), kDatabase.end(), n) == kDatabase.end()) further.push_back(n);
+  std::vector<std::string> all = kDatabase;
+  all.insert(all.end(), further.begin(), further.end());
+
+  Snapshot s = before, none;
+  Snapshot& gaveUp = kept ? *kept : none;
+  auto replace = [&](const std::string& folder, const std::string& origin, const std::string& n,
+                     const Entry* with) {
+    if (before.count(folder + n)) gaveUp[origin + "/" + n] = before.at(folder + n);
+    if (with) s[folder + n] = *with;
+    else s.erase(folder + n);
+  };
+  if (r.saveBack && before.count(p))
+    for (const std::string& n : all)
+      if (before.count(i + n)) replace(p, r.previousLibrary, n, &before.at(i + n));
+  if (r.saveBack && p == sel) {
+    for (const std::string& n : all)
+      if (!before.count(i + n) && before.count(sel + n)) s[i + n] = before.at(sel + n);
+    return s;
+  }
+  if (!before.count(sel)) return s;
+  for (const std::string& n : kDatabase) {
+    if (before.count(sel + n)) replace(i, "iTunes", n, &before.at(sel + n));
+    else if (before.count(i + n)) replace(i, "iTunes", n, nullptr);
+  }
+  for (const std::string& n : further)
+    if (before.count(sel + n)) replace(i, "iTunes", n, &before.at(sel + n));
   return s;
 }
 
@@ -192,34 +226,16 @@ std::vector<std::string> setsIn(const Snapshot& s) {
   return sets;
 }
 
-// The result the switch must give: the two passes, every file they replace kept byte for byte
-// in the switch's set (the iTunes folder's under "iTunes", the save-back's under the library's
-// name), and of the earlier sets the newest two. A library that starts empty takes the iTunes
-// folder's database files out of it into the set, unless the save-back has just given them to
-// the library that is active again.
+// The result the switch must give: what each folder must hold, every file that left the iTunes
+// folder or the library that was active (replaced, or gone from the iTunes folder) kept byte for
+// byte in the switch's set (the iTunes folder's under "iTunes", the save-back's under the
+// library's name), and of the earlier sets the newest two.
 Snapshot switched(const Snapshot& before, const SwitchRequest& r) {
-  const std::string i = "iTunes/";
-  const std::string p = "Molvane/" + r.previousLibrary + "/";
-  const std::string sel = "Molvane/" + r.selectedLibrary + "/";
   const std::string set = kSets + ReplacedFiles::stamp(r.when) + "/";
-  const bool sameLibrary = r.previousLibrary == r.selectedLibrary;
+  Snapshot gaveUp;
+  Snapshot s = promised(before, r, &gaveUp);
   Snapshot kept;
-  for (const std::string& n : r.ticked) {
-    if (r.saveBack && before.count(i + n) && before.count(p + n))
-      kept[set + r.previousLibrary + "/" + n] = before.at(p + n);
-    // Making the active library active again with the save-back changes no iTunes file.
-    if (before.count(sel + n) && before.count(i + n) && !(r.saveBack && sameLibrary))
-      kept[set + "iTunes/" + n] = before.at(i + n);
-  }
-  std::vector<std::string> setAside;
-  if (r.startEmpty)
-    for (const std::string& n : kDatabase)
-      if (!before.count(sel + n) && before.count(i + n) && !(r.saveBack && sameLibrary)) {
-        kept[set + "iTunes/" + n] = before.at(i + n);
-        setAside.push_back(i + n);
-      }
-  Snapshot s = twoPasses(before, r);
-  for (const std::string& gone : setAside) s.erase(gone);
+  for (const auto& [name, entry] : gaveUp) kept[set + name] = entry;
   if (kept.empty()) return s;
   const std::vector<std::string> earlier = setsIn(s);
   for (std::size_t k = 2; k < earlier.size(); ++k)
@@ -349,7 +365,8 @@ TEST_F(LibrarySwitchTest, EveryScenarioGivesTheResultOfTheTwoPassesAndKeepsWhatI
       EXPECT_TRUE(readText(set / "iTunes" / kDatabase[1]) == binary(3u << 20, 1));
       EXPECT_EQ(readText(set / "iTunes" / "Cover.jpg"), "iTunes/Cover.jpg");
       EXPECT_FALSE(stdfs::exists(set / "iTunes" / "Extra.mp3")) << "it did not exist before";
-      EXPECT_FALSE(stdfs::exists(set / "iTunes" / kDatabase[3])) << "it was not replaced";
+      // Lib B has no Genius database: the iTunes folder's leaves, into the set.
+      EXPECT_EQ(readText(set / "iTunes" / kDatabase[3]), "iTunes/" + kDatabase[3]);
     }
     if (sc.saveBack) {
       const stdfs::path library = set / sc.prev;
@@ -362,7 +379,15 @@ TEST_F(LibrarySwitchTest, EveryScenarioGivesTheResultOfTheTwoPassesAndKeepsWhatI
 
     // The cases that matter, spelled out.
     EXPECT_EQ(readText(s.iTunes / "Extra.mp3"), "Molvane/Lib B/Extra.mp3");
-    EXPECT_EQ(readText(s.iTunes / kDatabase[3]), "iTunes/" + kDatabase[3]);
+    // Another library's Genius database never stays beside Lib B's files; made active again
+    // with the save-back, Lib B takes the iTunes folder's, which stays.
+    if (sc.saveBack && activeAgain) {
+      EXPECT_EQ(readText(s.iTunes / kDatabase[3]), "iTunes/" + kDatabase[3]);
+      EXPECT_EQ(readText(s.root / "Lib B" / kDatabase[3]), "iTunes/" + kDatabase[3]);
+    } else {
+      EXPECT_FALSE(stdfs::exists(s.iTunes / kDatabase[3]));
+      EXPECT_FALSE(stdfs::exists(s.root / "Lib B" / kDatabase[3]));
+    }
     EXPECT_FALSE(stdfs::exists(s.iTunes / "Unticked.txt"));
     EXPECT_FALSE(stdfs::exists(s.root / "Lib A" / "Extra.mp3"));
     if (sc.saveBack && std::string(sc.prev) == sc.sel) {
@@ -374,7 +399,8 @@ TEST_F(LibrarySwitchTest, EveryScenarioGivesTheResultOfTheTwoPassesAndKeepsWhatI
     }
     if (sc.saveBack && std::string(sc.prev) == "Lib A") {
       EXPECT_EQ(readText(s.root / "Lib A" / "Cover.jpg"), "iTunes/Cover.jpg");
-      EXPECT_EQ(readText(s.root / "Lib A" / kDatabase[3]), "Molvane/Lib A/" + kDatabase[3]);
+      // Saved back although Lib B lacks it: it is the iTunes folder's, which was Lib A's.
+      EXPECT_EQ(readText(s.root / "Lib A" / kDatabase[3]), "iTunes/" + kDatabase[3]);
     } else {
       EXPECT_EQ(readText(s.root / "Lib A" / "Cover.jpg"), "Molvane/Lib A/Cover.jpg");
     }
@@ -442,7 +468,6 @@ TEST_F(LibrarySwitchTest, SwitchingAwayFromAnEmptyLibrarySavesWhatITunesMade) {
     if (iTunesRan)
       for (const std::string& n : kDatabase) s.file(s.iTunes / n, "new " + n);
     SwitchRequest away = s.request(true, "Lib E", "Lib C");
-    away.ticked = kDatabase;
     away.when.minute = 30;
     ASSERT_EQ(LibrarySwitch(disk, s.store()).run(away), LibrarySwitch::Outcome::Done);
     EXPECT_EQ(s.storedName, "Lib C");
@@ -461,24 +486,29 @@ TEST_F(LibrarySwitchTest, SwitchingAwayFromAnEmptyLibrarySavesWhatITunesMade) {
   }
 }
 
-// A file that cannot go into the set is never deleted: the switch is refused whole.
+// A file that cannot go into the set is never deleted: the switch is refused whole, for an
+// empty library and for one that lacks only the Genius database.
 TEST_F(LibrarySwitchTest, AnEmptyLibraryIsRefusedWhenTheSetCannotTakeTheFiles) {
-  Attempt t(next());
-  t.scene.file(t.scene.root / ".replaced", "a file where the sets go");
-  const SwitchRequest request = t.scene.request(true, "Lib A", "Lib E");
-  const Snapshot before = snapshot(t.scene.music);
-  std::string message;
-  try {
-    LibrarySwitch(disk, t.scene.store()).run(request);
-  } catch (const SwitchFailure& e) {
-    message = e.what();
+  for (const auto& [library, leaving] : {std::pair{"Lib E", kDatabase[0]},
+                                         std::pair{"Lib B", kDatabase[3]}}) {
+    SCOPED_TRACE(library);
+    Attempt t(next());
+    t.scene.file(t.scene.root / ".replaced", "a file where the sets go");
+    const SwitchRequest request = t.scene.request(true, "Lib A", library);
+    const Snapshot before = snapshot(t.scene.music);
+    std::string message;
+    try {
+      LibrarySwitch(disk, t.scene.store()).run(request);
+    } catch (const SwitchFailure& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, "Could not move \"" + leaving + "\" out of \"" +
+                           toShownPath(t.scene.iTunes) + "\": a file \"" +
+                           toShownPath(t.scene.root / ".replaced") +
+                           "\" is in the way. Nothing was changed");
+    EXPECT_TRUE(snapshot(t.scene.music) == before) << differences(snapshot(t.scene.music), before);
+    EXPECT_EQ(t.scene.storedName, "Lib A");
   }
-  EXPECT_EQ(message, "Could not move \"" + kDatabase[0] + "\" out of \"" +
-                         toShownPath(t.scene.iTunes) + "\": a file \"" +
-                         toShownPath(t.scene.root / ".replaced") +
-                         "\" is in the way. Nothing was changed");
-  EXPECT_TRUE(snapshot(t.scene.music) == before) << differences(snapshot(t.scene.music), before);
-  EXPECT_EQ(t.scene.storedName, "Lib A");
 
   // On another volume a rename cannot reach the set, and no copy is made in its place.
   Attempt v(next());
@@ -819,6 +849,8 @@ TEST_F(LibrarySwitchTest, NamesWithAnyCharacterSurviveTheJournal) {
   LibrarySwitch(disk, t.scene.store()).recover(request.musicFolder);
   EXPECT_EQ(t.scene.storedName, odd);
   EXPECT_EQ(readText(t.scene.iTunes / kDatabase[0]), "odd library");
+  for (std::size_t k = 1; k < kDatabase.size(); ++k)
+    EXPECT_FALSE(stdfs::exists(t.scene.iTunes / kDatabase[k])) << kDatabase[k];
 }
 
 TEST_F(LibrarySwitchTest, ProgressCoversTheWholeSwitchAndCancelChangesNothing) {
@@ -1310,7 +1342,8 @@ TEST_F(LibrarySwitchTest, ARenameIntoTheSetThatFailsStillCompletesTheSwitch) {
   t.scene.earlierSets();
   const SwitchRequest request = t.scene.request(true);
   const Snapshot before = snapshot(t.scene.music);
-  const std::size_t copies = LibrarySwitch(disk, {}).plan(request).size();
+  std::size_t copies = 0;
+  for (const LibrarySwitch::Copy& c : LibrarySwitch(disk, {}).plan(request)) copies += !c.setAside;
   FaultyFileSystem faulty(disk);
   faulty.failOn("renameReplace", "15.04.05\\iTunes\\" + kDatabase[0], fs::Error::AccessDenied,
                 "Permission denied");
@@ -1337,7 +1370,9 @@ TEST_F(LibrarySwitchTest, SetsThatCannotBeWrittenCostNothingButTheSets) {
     Attempt t(next());
     const stdfs::path sets = t.scene.root / ".replaced";
     stdfs::create_directories(sets);
-    const SwitchRequest request = t.scene.request(true);
+    // Lib C holds all four database files. A switch that must move one into a set that cannot
+    // take it is refused whole (AnEmptyLibraryIsRefusedWhenTheSetCannotTakeTheFiles).
+    const SwitchRequest request = t.scene.request(true, "Lib A", "Lib C");
     Snapshot expected = switched(snapshot(t.scene.music), request);
     std::erase_if(expected,
                   [](const auto& e) { return e.first.starts_with(kSets) && e.first != kSets; });
@@ -1353,7 +1388,7 @@ TEST_F(LibrarySwitchTest, SetsThatCannotBeWrittenCostNothingButTheSets) {
       EXPECT_EQ(LibrarySwitch(disk, t.scene.store()).run(request), LibrarySwitch::Outcome::Done);
       EXPECT_TRUE(folderContents(sets).empty());
     }
-    EXPECT_EQ(t.scene.storedName, "Lib B");
+    EXPECT_EQ(t.scene.storedName, "Lib C");
     const Snapshot after = snapshot(t.scene.music);
     EXPECT_TRUE(after == expected) << differences(after, expected);
   }
@@ -1364,10 +1399,11 @@ TEST_F(LibrarySwitchTest, SetsThatCannotBeWrittenCostNothingButTheSets) {
 // the replaced files are deleted.
 TEST_F(LibrarySwitchTest, AJournalWithoutASetIsFinishedWithoutOne) {
   Attempt t(next());
-  const SwitchRequest request = t.scene.request(true);
+  // Lib C holds all four database files: nothing leaves into a set, which such a record had not.
+  const SwitchRequest request = t.scene.request(true, "Lib A", "Lib C");
   const Snapshot before = snapshot(t.scene.music);
   StepFaultFileSystem crashing(disk);
-  crashing.crashAt(13);  // ten copies, the journal, then inside the renames
+  crashing.crashAt(13);  // eight copies, two folders flushed, the journal, then inside the renames
   EXPECT_THROW(LibrarySwitch(crashing, t.scene.store()).run(request), SimulatedCrash);
   const std::string journal = LibrarySwitch::journalPath(request.musicFolder);
   std::string text;
@@ -1378,9 +1414,9 @@ TEST_F(LibrarySwitchTest, AJournalWithoutASetIsFinishedWithoutOne) {
   ASSERT_TRUE(disk.writeFile(journal, text));
 
   LibrarySwitch(disk, t.scene.store()).recover(request.musicFolder);
-  EXPECT_EQ(t.scene.storedName, "Lib B");
+  EXPECT_EQ(t.scene.storedName, "Lib C");
   const Snapshot after = snapshot(t.scene.music);
-  const Snapshot expected = twoPasses(before, request);
+  const Snapshot expected = promised(before, request);
   EXPECT_TRUE(after == expected) << differences(after, expected);
 }
 
