@@ -44,10 +44,9 @@ BenchProgram::BenchProgram(const std::string& hiveFolder, const std::string& hom
       reporter(kTitle),
       app(backend, reporter) {
   app.Title = kTitle;
+  // A request handed over by another copy is answered as the entry answers it.
   if (instance)
-    instance->serve([this](const std::string&) {
-      app.BringToFront();
-      return 0;
-    });
+    instance->serve(
+        [this](const std::string& line) { return answerHandedRequest(app, form1, line); });
   form1 = &app.CreateForm<TForm1>(services);
 }

@@ -1,5 +1,6 @@
 #include "LibraryExporter.h"
 
+#include "FolderNames.h"
 #include "ITunesCheck.h"
 #include "LibraryFiles.h"
 #include "LibraryNames.h"
@@ -23,7 +24,28 @@ std::string LibraryExporter::stagingFolderName() {
   return std::string(fs::kTemporaryPrefix) + "export";
 }
 
-std::string LibraryExporter::recordName() { return std::string(fs::kTemporaryPrefix) + "export"; }
+std::string LibraryExporter::recordName() {
+  return std::string(fs::kTemporaryPrefix) + "export-record";
+}
+
+std::string LibraryExporter::folderRefusal(const std::string& chosen) {
+  const std::string shown = quoted(files_.shownPath(chosen));
+  const std::string elsewhere = " Choose a folder outside it.";
+  const std::string root = Locations::librariesRoot(g_.MusicFolder);
+  if (FolderNames::sameFolder(files_, chosen, root))
+    return shown + " is Molvane's own folder, where it keeps its libraries." + elsewhere;
+  if (FolderNames::atOrBelow(files_, chosen, root))
+    return shown + " is in Molvane's own folder " + quoted(files_.shownPath(root)) +
+           ", where it keeps its libraries." + elsewhere;
+  const std::string iTunes = Locations::iTunesFolder(g_.MusicFolder);
+  const std::string switched = " that Molvane switches: its files change with every switch.";
+  if (FolderNames::sameFolder(files_, chosen, iTunes))
+    return shown + " is the iTunes folder" + switched + elsewhere;
+  if (FolderNames::atOrBelow(files_, chosen, iTunes))
+    return shown + " is in the iTunes folder " + quoted(files_.shownPath(iTunes)) + switched +
+           elsewhere;
+  return {};
+}
 
 bool LibraryExporter::exportsITunesFolder(int slot) const {
   // Only where the iTunes folder is known to hold this library's files.
@@ -64,6 +86,8 @@ LibraryExporter::Result LibraryExporter::exportTo(int slot, const std::string& c
   const std::string name = v_.LibGroup.Item(slot);
   if (!files_.isDirectory(chosen))
     return {Outcome::NotExported, {}, quoted(files_.shownPath(chosen)) + " is not a folder."};
+  if (std::string why = folderRefusal(chosen); !why.empty())
+    return {Outcome::NotExported, {}, why};
   const std::string target = freeFolder(chosen, name);
   if (target.empty())
     return {Outcome::NotExported, {},
@@ -119,17 +143,20 @@ LibraryExporter::Result LibraryExporter::exportTo(int slot, const std::string& c
 }
 
 void LibraryExporter::recover(fs::FileSystem& files, const std::string& musicFolder) {
-  const std::string record = Locations::inFolder(Locations::librariesRoot(musicFolder), recordName());
-  if (files.kindOf(record) != fs::EntryKind::File) return;
-  std::string text;
-  files.readFile(record, text);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  // A record that names anything but an export's temporary folder is not followed.
-  const std::size_t cut = text.find_last_of('\\');
-  if (cut != std::string::npos && text.substr(cut + 1) == stagingFolderName() &&
-      files.isDirectory(text)) {
-    StagedFolder(files, nullptr).clear(text);
-    if (files.exists(text)) return;  // tried again at the next start
+  // An older version's record bore the temporary folder's name.
+  for (const std::string& name : {recordName(), stagingFolderName()}) {
+    const std::string record = Locations::inFolder(Locations::librariesRoot(musicFolder), name);
+    if (files.kindOf(record) != fs::EntryKind::File) continue;
+    std::string text;
+    files.readFile(record, text);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    // A record that names anything but an export's temporary folder is not followed.
+    const std::size_t cut = text.find_last_of('\\');
+    if (cut != std::string::npos && text.substr(cut + 1) == stagingFolderName() &&
+        files.isDirectory(text)) {
+      StagedFolder(files, nullptr).clear(text);
+      if (files.exists(text)) continue;  // tried again at the next start
+    }
+    files.removeFile(record);
   }
-  files.removeFile(record);
 }

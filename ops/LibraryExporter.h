@@ -26,6 +26,12 @@ public:
   // can.
   std::string refusal(int slot);
 
+  // Why the chosen folder takes no export, in words for the user; empty when it does. Molvane's
+  // own folders take none: the libraries root and what is in it, where an export would be taken
+  // for a library or lost among a library's files, and the iTunes folder and what is in it,
+  // whose files every switch changes.
+  std::string folderRefusal(const std::string& chosen);
+
   enum class Outcome { Exported, NotExported, Cancelled };
   struct Result {
     Outcome outcome = Outcome::Exported;
@@ -39,10 +45,12 @@ public:
   // The temporary folder an export is filled in, beside the folder it becomes.
   static std::string stagingFolderName();
   // The file in the libraries root that names an export's temporary folder while it is filled,
-  // so that start-up can remove one a power cut left behind.
+  // so that start-up can remove one a power cut left behind. A name of its own: an older
+  // version gave it the temporary folder's.
   static std::string recordName();
   // At start-up: removes the temporary folder of an export that was cut short, as its record
-  // names it, and the record. Only files in a folder of the temporary name are removed.
+  // (or an older version's) names it, and the record. Only files in a folder of the temporary
+  // name are removed.
   static void recover(fs::FileSystem& files, const std::string& musicFolder);
 
 private:

@@ -17,17 +17,6 @@ std::string lastPart(const std::string& path) {
   return cut == std::string::npos ? trimmed : trimmed.substr(cut + 1);
 }
 
-// Whether path is the folder, or lies anywhere below it, as Windows compares names.
-bool atOrBelow(fs::FileSystem& files, const std::string& path, const std::string& folder) {
-  for (const auto& [p, f] : {std::pair{path, folder},
-                             std::pair{files.resolvedPath(path), files.resolvedPath(folder)}}) {
-    const std::string a = FolderNames::comparable(p), b = FolderNames::comparable(f);
-    if (a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '\\'))
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 LibraryImport::LibraryImport(fs::FileSystem& files, const Globals& globals, MainView view)
@@ -38,11 +27,17 @@ std::string LibraryImport::refusal(const std::string& folder) {
   if (!files_.isDirectory(folder))
     return shown + " is not a folder. Choose the folder that holds the library's " +
            quoted(LibraryFiles[0]) + ".";
-  if (FolderNames::sameFolder(files_, folder, Locations::iTunesFolder(g_.MusicFolder)))
+  // However the folder was reached: through a link or junction, by a short name, in another
+  // case where the file system ignores case.
+  const std::string iTunes = Locations::iTunesFolder(g_.MusicFolder);
+  if (FolderNames::sameFolder(files_, folder, iTunes))
     return shown + " is the iTunes folder that Molvane switches: its library is already here, "
                    "as the active library's.";
+  if (FolderNames::atOrBelow(files_, folder, iTunes))
+    return shown + " is in the iTunes folder " + quoted(files_.shownPath(iTunes)) +
+           " that Molvane switches: its library is already here, as the active library's.";
   const std::string root = Locations::librariesRoot(g_.MusicFolder);
-  if (atOrBelow(files_, folder, root)) {
+  if (FolderNames::atOrBelow(files_, folder, root)) {
     const std::string name = lastPart(folder);
     if (FolderNames::sameFolder(files_, Locations::folderOf(folder), root))
       for (int slot = 0; slot < g_.LibCount; ++slot)

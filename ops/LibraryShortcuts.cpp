@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "FolderNames.h"
 #include "LibraryNames.h"
 #include "Locations.h"
 #include "Quoted.h"
@@ -91,6 +92,20 @@ std::string LibraryShortcuts::make(const std::string& library) {
   return path;
 }
 
+bool LibraryShortcuts::onDesktop(const std::string& path) {
+  const std::string desktop = desktop_.folder();
+  return !desktop.empty() && path.find('\\') != std::string::npos &&
+         FolderNames::sameFolder(files_, Locations::folderOf(path), desktop);
+}
+
+bool LibraryShortcuts::isShortcutOf(const std::string& path, const std::string& library) {
+  if (!onDesktop(path) ||
+      !samePath(path.substr(path.rfind('\\') + 1), desktop_.fileName(title(library))) ||
+      files_.kindOf(path) != fs::EntryKind::File)
+    return false;
+  return desktop_.argumentsOf(path) == shortcutFor(library).arguments;
+}
+
 std::string LibraryShortcuts::renameRefusal(const std::string& from, const std::string& to) {
   const ShortcutRecord::Reading reading = ShortcutRecord(files_, musicFolder_).read();
   for (const ShortcutRecord::Entry& e : reading.entries) {
@@ -115,9 +130,17 @@ std::string LibraryShortcuts::followRename(const std::string& from, const std::s
   for (ShortcutRecord::Entry& e : entries) {
     if (!LibraryNames::sameLibraryName(e.library, from)) continue;
     // The old one goes first: where the desktop ignores case, the new one may be the same file.
-    // Cut short here, the list still names the old one, and running again makes the new one.
+    // Cut short here, the list still names the old one, and running again makes the new one
+    // (the file there may be the new one already, where case is ignored).
     const std::string renamed = renamedPath(e.path, to);
-    if (files_.kindOf(e.path) == fs::EntryKind::File) {
+    // Not Molvane's shortcut, or not on the desktop: left as it is, and dropped from the list.
+    if (!onDesktop(e.path) || (files_.kindOf(e.path) != fs::EntryKind::Missing &&
+                               !isShortcutOf(e.path, from) && !isShortcutOf(e.path, to))) {
+      e.library.clear();
+      changed = true;
+      continue;
+    }
+    if (files_.kindOf(e.path) != fs::EntryKind::Missing) {
       if (fs::Result r = files_.removeFile(e.path); !r) {
         problem = "The shortcut " + quoted(files_.shownPath(e.path)) +
                   " could not be removed: " + r.reason;
@@ -132,6 +155,7 @@ std::string LibraryShortcuts::followRename(const std::string& from, const std::s
                 r.reason;
   }
   if (changed) {
+    std::erase_if(entries, [](const ShortcutRecord::Entry& e) { return e.library.empty(); });
     if (fs::Result r = record.write(entries); !r)
       problem = recordNotWritten(r);
   }
@@ -149,7 +173,8 @@ std::string LibraryShortcuts::removeFor(const std::string& library) {
       kept.push_back(e);
       continue;
     }
-    if (files_.kindOf(e.path) == fs::EntryKind::File) {
+    // What is not Molvane's shortcut of the library stays, and the list forgets it.
+    if (isShortcutOf(e.path, e.library)) {
       if (fs::Result r = files_.removeFile(e.path); !r) {
         problem = "The shortcut " + quoted(files_.shownPath(e.path)) +
                   " could not be removed: " + r.reason;

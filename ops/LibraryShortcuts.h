@@ -41,12 +41,20 @@ public:
   // could not go, in words; empty when all did.
   std::string removeFor(const std::string& library);
 
+  // Whether the file at path is a shortcut Molvane makes for the library: on the user's desktop,
+  // under the library's title, starting this program to make that library active. The list is
+  // a file anyone could have written, and nothing else it names is ever deleted: a removal or a
+  // rename leaves such a file where it is and drops it from the list.
+  bool isShortcutOf(const std::string& path, const std::string& library);
+
   // At start-up: removes the program's temporaries (fs::kTemporaryPrefix) that a shortcut being
   // written when the program stopped left on the desktop, or beside a listed shortcut.
   void sweep();
 
 private:
   DesktopShortcuts::Shortcut shortcutFor(const std::string& library) const;
+  // Whether a path is a file's in the user's desktop folder.
+  bool onDesktop(const std::string& path);
   // The file a shortcut of the library would be in, beside the one at path.
   std::string renamedPath(const std::string& path, const std::string& library);
   std::string recordNotWritten(const fs::Result& r);

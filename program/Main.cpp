@@ -441,6 +441,10 @@ void TForm1::ExportLib(TObject*) {
   const std::string chosen = Application().Backend().chooseFolder(
       *this, LibraryExporter::kPickerTitle, globals_.MusicFolder);
   if (chosen.empty()) return;
+  if (std::string why = exporter.folderRefusal(chosen); !why.empty()) {
+    reporter.showInformation(why);
+    return;
+  }
   const LibraryExporter::Result result = exporter.exportTo(slot, chosen);
   if (result.outcome != LibraryExporter::Outcome::Exported) {
     if (!result.message.empty()) reporter.showFailure(failureBoxText(result.message));

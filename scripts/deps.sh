@@ -13,9 +13,10 @@ need_packages() {
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# What building and testing need.
+# What building and testing need (libxdamage-dev: the benchmarks, which every build builds).
 BUILD_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev
-  googletest libbenchmark-dev fp-utils fonts-dejavu-core fonts-dejavu-extra fonts-liberation2)
+  googletest libbenchmark-dev libxdamage-dev fp-utils fonts-dejavu-core fonts-dejavu-extra
+  fonts-liberation2)
 # What showing and driving a real window needs.
 DISPLAY_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick)
 # What reading the program as a screen reader does needs: the accessibility bus, its Python
@@ -38,9 +39,11 @@ WINDOWS_UI_TARGETS=(molvane_win_ui_tests molvane_setup_probe molvane_window_prob
   molvane_accessibility_probe molvane_fake_itunes molvane_file_holder installer)
 
 # build_program DIR [TARGET...]: configures and builds DIR (all targets when none are named).
+# The benchmarks are among them, built and not run, so that a change of an interface they use
+# cannot leave them behind.
 build_program() {
   local dir="$1"; shift
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLVANE_BENCH=ON >/dev/null
   if [ $# -gt 0 ]; then
     local targets=()
     for t in "$@"; do targets+=(--target "$t"); done
@@ -53,10 +56,11 @@ build_program() {
 # windows_build DIR [TARGET...]: configures DIR as the windows-cross preset says (a release
 # build: the tests and Molvane Setup share its one compile of the Qt-free layers) and builds the
 # targets, or all of them when none are named. (Targets named together are built one after the
-# other, each on every core: "all" keeps every core busy from start to end.)
+# other, each on every core: "all" keeps every core busy from start to end.) "All" holds the
+# Windows benchmark's baseline, built and not run, as the Linux build holds its benchmarks.
 windows_build() {
   local dir="$1"; shift
-  (cd "$ROOT" && cmake --preset windows-cross -B "$dir" >/dev/null) || return 1
+  (cd "$ROOT" && cmake --preset windows-cross -B "$dir" -DMOLVANE_BENCH=ON >/dev/null) || return 1
   if [ $# -gt 0 ]; then
     cmake --build "$dir" -j"$(nproc)" --target "$@"
   else

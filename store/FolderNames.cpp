@@ -1,5 +1,7 @@
 #include "FolderNames.h"
 
+#include <utility>
+
 namespace FolderNames {
 
 std::string comparable(const std::string& path) {
@@ -19,6 +21,16 @@ bool sameFolder(fs::FileSystem& files, const std::string& a, const std::string& 
   const std::string plainA = comparable(a), plainB = comparable(b);
   if (plainA == plainB) return true;
   return comparable(files.resolvedPath(a)) == comparable(files.resolvedPath(b));
+}
+
+bool atOrBelow(fs::FileSystem& files, const std::string& path, const std::string& folder) {
+  for (const auto& [p, f] : {std::pair{path, folder},
+                             std::pair{files.resolvedPath(path), files.resolvedPath(folder)}}) {
+    const std::string a = comparable(p), b = comparable(f);
+    if (a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '\\'))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace FolderNames

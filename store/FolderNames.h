@@ -15,4 +15,8 @@ std::string comparable(const std::string& path);
 // 8.3 names and links resolved where the file system can resolve them.
 bool sameFolder(fs::FileSystem& files, const std::string& a, const std::string& b);
 
+// Whether path is the folder or lies anywhere below it, as sameFolder tells folders apart: the
+// paths as given, then as the system resolves them (a link or junction on the way followed).
+bool atOrBelow(fs::FileSystem& files, const std::string& path, const std::string& folder);
+
 }  // namespace FolderNames

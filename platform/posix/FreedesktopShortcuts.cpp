@@ -73,6 +73,98 @@ std::string FreedesktopShortcuts::entryText(const std::string& program, const st
   return text;
 }
 
+std::optional<std::string> FreedesktopShortcuts::unescapedValue(const std::string& value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\') {
+      out += value[i];
+      continue;
+    }
+    if (++i == value.size()) return std::nullopt;
+    switch (value[i]) {
+      case 's': out += ' '; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case '\\': out += '\\'; break;
+      default: return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::optional<std::vector<std::string>> FreedesktopShortcuts::execWords(const std::string& exec) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  for (;;) {
+    while (i < exec.size() && exec[i] == ' ') ++i;
+    if (i == exec.size()) return words;
+    std::string word;
+    if (exec[i] == '"') {
+      // Quoted: up to the closing quote, "\" before one of the four it escapes.
+      for (++i;; ++i) {
+        if (i == exec.size()) return std::nullopt;
+        const char c = exec[i];
+        if (c == '"') break;
+        if (c == '\\') {
+          if (++i == exec.size() || std::string("\"`$\\").find(exec[i]) == std::string::npos)
+            return std::nullopt;
+          word += exec[i];
+        } else if (c == '%') {
+          if (++i == exec.size() || exec[i] != '%') return std::nullopt;
+          word += '%';
+        } else if (c == '`' || c == '$') {
+          return std::nullopt;
+        } else {
+          word += c;
+        }
+      }
+      ++i;
+      if (i < exec.size() && exec[i] != ' ') return std::nullopt;
+    } else {
+      for (; i < exec.size() && exec[i] != ' '; ++i) {
+        const char c = exec[i];
+        if (c == '%') {
+          if (++i == exec.size() || exec[i] != '%') return std::nullopt;
+          word += '%';
+        } else if (std::string(kReserved).find(c) != std::string::npos) {
+          return std::nullopt;
+        } else {
+          word += c;
+        }
+      }
+    }
+    words.push_back(std::move(word));
+  }
+}
+
+std::optional<std::vector<std::string>> FreedesktopShortcuts::argumentsOf(const std::string& path) {
+  // A launcher is a few lines; anything larger is none of ours.
+  std::string text;
+  if (files_.kindOf(path) != fs::EntryKind::File || files_.fileSize(path) > 64 * 1024 ||
+      !files_.readFile(path, text))
+    return std::nullopt;
+  std::optional<std::string> exec;
+  bool inEntry = false;
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(begin, end - begin);
+    begin = end + 1;
+    if (!line.empty() && line[0] == '[') inEntry = line == "[Desktop Entry]";
+    else if (inEntry && line.rfind("Exec=", 0) == 0) {
+      if (exec) return std::nullopt;  // twice: no launcher
+      exec = unescapedValue(line.substr(5));
+      if (!exec) return std::nullopt;
+    }
+  }
+  if (!exec) return std::nullopt;
+  std::optional<std::vector<std::string>> words = execWords(*exec);
+  if (!words || words->empty() || words->front() != program_) return std::nullopt;
+  words->erase(words->begin());
+  return words;
+}
+
 fs::Result FreedesktopShortcuts::make(const std::string& path, const Shortcut& shortcut) {
   if (fs::Result r = files_.writeFile(path, entryText(program_, icon_, shortcut)); !r) return r;
   // An untrusted launcher is still there, and asks before it runs: no reason to fail.

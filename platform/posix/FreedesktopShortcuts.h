@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "files/FileSystem.h"
 #include "shell/DesktopShortcuts.h"
@@ -23,6 +25,8 @@ public:
   std::string folder() override { return desktop_; }
   std::string fileName(const std::string& title) override { return title + ".desktop"; }
   fs::Result make(const std::string& path, const Shortcut& shortcut) override;
+  // Read from the launcher's Exec key: its program must be this one, word for word.
+  std::optional<std::vector<std::string>> argumentsOf(const std::string& path) override;
 
   // The launcher's text.
   static std::string entryText(const std::string& program, const std::string& icon,
@@ -31,6 +35,10 @@ public:
   static std::string escapedValue(const std::string& text);
   // One argument of the Exec key, quoted where it must be (before escapedValue).
   static std::string execArgument(const std::string& argument);
+  // A string value as the format reads it back (escapes undone), and the words of an Exec key's
+  // value so read; nothing where it breaks the format's rules or holds a field code.
+  static std::optional<std::string> unescapedValue(const std::string& value);
+  static std::optional<std::vector<std::string>> execWords(const std::string& exec);
 
   // What the desktops ask of a launcher before they run it: its file executable by those who
   // may read it, and, where GNOME's gio is on the search path (folders separated by ":"), its

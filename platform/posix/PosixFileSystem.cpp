@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -487,10 +488,15 @@ fs::Result PosixFileSystem::renameReplaceUnflushed(const std::string& from, cons
 fs::Result PosixFileSystem::renameFolder(const std::string& from, const std::string& to) {
   const std::string a = nativePath(from);
   const std::string b = nativePath(to);
-  // rename(2) would replace an empty folder; a folder that exists is never the target here.
-  struct stat st {};
-  if (::lstat(b.c_str(), &st) == 0) return failure(EEXIST);
-  if (::rename(a.c_str(), b.c_str()) != 0) return failure(errno);
+  // rename(2) would replace an empty folder; a folder that exists is never the target here. The
+  // system refuses one made at any instant; on a file system that cannot, a look just before the
+  // rename is what there is.
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return failure(errno);
+    struct stat st {};
+    if (::lstat(b.c_str(), &st) == 0) return failure(EEXIST);
+    if (::rename(a.c_str(), b.c_str()) != 0) return failure(errno);
+  }
   if (fs::Result r = syncFolder(parentOf(b)); !r) return r;
   if (parentOf(a) != parentOf(b)) return syncFolder(parentOf(a));
   return fs::Result::success();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,4 +24,7 @@ public:
   virtual std::string fileName(const std::string& title) = 0;
   // Makes the shortcut at path, replacing a file of that name.
   virtual fs::Result make(const std::string& path, const Shortcut& shortcut) = 0;
+  // The arguments the shortcut at path starts this program with; nothing when the file is no
+  // shortcut, cannot be read, or starts another program.
+  virtual std::optional<std::vector<std::string>> argumentsOf(const std::string& path) = 0;
 };

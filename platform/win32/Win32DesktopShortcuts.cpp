@@ -80,3 +80,36 @@ fs::Result Win32DesktopShortcuts::make(const std::string& path, const Shortcut& 
   link->Release();
   return SUCCEEDED(r) ? fs::Result::success() : failed(r);
 }
+
+std::optional<std::vector<std::string>> Win32DesktopShortcuts::argumentsOf(const std::string& path) {
+  ComForCall com;
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link))))
+    return std::nullopt;
+  IPersistFile* file = nullptr;
+  bool loaded = SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)));
+  if (loaded) {
+    loaded = SUCCEEDED(file->Load(wideFromAnsi(path).c_str(), STGM_READ));
+    file->Release();
+  }
+  // A shortcut's arguments are at most INFOTIPSIZE characters; its target a path.
+  std::vector<wchar_t> target(32768), arguments(32768);
+  loaded = loaded &&
+           link->GetPath(target.data(), static_cast<int>(target.size()), nullptr, SLGP_RAWPATH) ==
+               S_OK &&
+           SUCCEEDED(link->GetArguments(arguments.data(), static_cast<int>(arguments.size())));
+  link->Release();
+  if (!loaded) return std::nullopt;
+  const std::wstring program = wideFromAnsi(program_);
+  if (CompareStringOrdinal(target.data(), -1, program.c_str(), -1, TRUE) != CSTR_EQUAL)
+    return std::nullopt;
+  bool lossless = false;
+  const std::string line = ansiFromWide(arguments.data(), static_cast<int>(wcslen(arguments.data())),
+                                        &lossless);
+  if (!lossless) return std::nullopt;
+  // split takes a whole command line: a stand-in for the program's name goes first.
+  std::vector<std::string> words = WindowsCommandLine::split("p " + line);
+  words.erase(words.begin());
+  return words;
+}

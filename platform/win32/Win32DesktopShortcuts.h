@@ -16,6 +16,9 @@ public:
   std::string folder() override { return desktop_; }
   std::string fileName(const std::string& title) override { return title + ".lnk"; }
   fs::Result make(const std::string& path, const Shortcut& shortcut) override;
+  // Read as the shell reads a .lnk: its target compared with the program's path as Windows
+  // compares paths, its arguments split as the C run-time library splits them.
+  std::optional<std::vector<std::string>> argumentsOf(const std::string& path) override;
 
   // iTunes.exe as its App Paths registration names it (the user's first, then the machine's);
   // empty when it names none that exists.

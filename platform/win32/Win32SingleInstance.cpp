@@ -35,15 +35,15 @@ std::string userOf(HANDLE process) {
   return sid;
 }
 
-// Whether the process serving the pipe runs as the same user as this one.
-bool servedBySameUser(HANDLE pipe) {
+// The user the process serving the pipe runs as; empty when it cannot be told.
+std::string serverOf(HANDLE pipe) {
   ULONG server = 0;
-  if (!GetNamedPipeServerProcessId(pipe, &server)) return false;
+  if (!GetNamedPipeServerProcessId(pipe, &server)) return {};
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, server);
-  if (!process) return false;
+  if (!process) return {};
   const std::string theirs = userOf(process);
   CloseHandle(process);
-  return !theirs.empty() && theirs == userOf(GetCurrentProcess());
+  return theirs;
 }
 
 const ULONGLONG kNoDeadline = ~0ULL;
@@ -97,7 +97,12 @@ Win32SingleInstance::Win32SingleInstance(std::string mutexName, std::string wind
       windowClass_(std::move(windowClass)),
       caption_(std::move(caption)),
       pipeName_(pipeNameFor(mutexName_)),
+      user_(userOf(GetCurrentProcess())),
       patienceMs_(patienceMs) {}
+
+bool Win32SingleInstance::sameUser(const std::string& ours, const std::string& theirs) {
+  return !ours.empty() && ours == theirs;
+}
 
 Win32SingleInstance::~Win32SingleInstance() {
   stopping_ = true;
@@ -184,7 +189,7 @@ void Win32SingleInstance::handOver(const std::string& request, ULONGLONG giveUp)
                  : systemText(error);
     return;
   }
-  if (!servedBySameUser(pipe)) {
+  if (!sameUser(user_, serverOf(pipe))) {
     CloseHandle(pipe);
     why_ = "the channel to it is not served by a program of yours";
     return;

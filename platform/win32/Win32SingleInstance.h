@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "instance/SingleInstance.h"
@@ -35,6 +36,13 @@ public:
   // the session's number and the user's SID.
   const std::string& pipeName() const { return pipeName_; }
 
+  // Whether two users' identities (SIDs in text form) are one user's: never when either could
+  // not be read.
+  static bool sameUser(const std::string& ours, const std::string& theirs);
+  // The user whose running copy a later start hands its request to: this process's own unless
+  // set (a test plays a start of another user with it).
+  void trustOnly(std::string user) { user_ = std::move(user); }
+
   // How long the running copy waits for a later start to finish its request, and then to
   // take its answer.
   static constexpr unsigned kRequestPatienceMs = 5000;
@@ -47,7 +55,7 @@ private:
   static DWORD WINAPI talk(void* connection);
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  std::string mutexName_, windowClass_, caption_, pipeName_;
+  std::string mutexName_, windowClass_, caption_, pipeName_, user_;
   unsigned patienceMs_;
   HANDLE mutex_ = nullptr;
   // Serving: the window on this thread that runs the requests, the listening thread, the

@@ -176,8 +176,8 @@ TEST_F(QtSingleInstanceTest, ARunningCopyThatEndsWithoutAnsweringLeavesTheLaterS
 TEST_F(QtSingleInstanceTest, OnlyTheUserCanReachTheRunningCopy) {
   QtSingleInstance running(lock, socket);
   ASSERT_TRUE(running.claim());
-  int heard = 0;
-  running.serve([&](const std::string&) { return ++heard, 0; });
+  std::vector<std::string> heard;
+  running.serve([&](const std::string& request) { return heard.push_back(request), 0; });
   QTest::qWait(0);
   struct stat st {};
   ASSERT_EQ(::stat(socket.c_str(), &st), 0);
@@ -198,8 +198,10 @@ TEST_F(QtSingleInstanceTest, OnlyTheUserCanReachTheRunningCopy) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000));
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "another user's process reached the socket";
-  QTest::qWait(100);
-  EXPECT_EQ(heard, 0);
+  // The user's own later start, after the other's try: once it is answered, the running copy has
+  // dealt with whatever came before it.
+  EXPECT_EQ(laterClaim("activate\tMine").answer, 0);
+  EXPECT_EQ(heard, std::vector<std::string>{"activate\tMine"});
 }
 
 TEST_F(QtSingleInstanceTest, TheRunningCopyReplacesASocketThatACopyWhichDiedLeftBehind) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,21 @@ public:
     if (!failure.empty()) return {fs::Error::AccessDenied, failure};
     made.push_back(path);
     return files_.writeFile(path, text(shortcut.title, shortcut.arguments));
+  }
+
+  // A file of the form text() writes: its lines after the title. (These shortcuts name no
+  // program: every one is this program's.)
+  std::optional<std::vector<std::string>> argumentsOf(const std::string& path) override {
+    std::string text;
+    if (files_.kindOf(path) != fs::EntryKind::File || !files_.readFile(path, text) ||
+        text.empty() || text.back() != '\n')
+      return std::nullopt;
+    std::vector<std::string> lines;
+    for (std::size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos;
+         begin = end + 1)
+      lines.push_back(text.substr(begin, end - begin));
+    lines.erase(lines.begin());
+    return lines;
   }
 
   // What a shortcut's file holds.

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "posix/PosixFileSystem.h"
@@ -76,6 +79,54 @@ TEST(FreedesktopShortcuts, MakesAnExecutableLauncherFile) {
   EXPECT_TRUE(st.st_mode & S_IXUSR);
   EXPECT_EQ((st.st_mode & (S_IRGRP | S_IROTH)) >> 2, st.st_mode & (S_IXGRP | S_IXOTH));
   EXPECT_FALSE(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+// A launcher read back: the arguments of one that starts this program, as they were written,
+// whatever they hold (random ones, seeded, printed on failure); nothing for one that starts
+// another program, breaks the format, or holds a field code, nor for a file that is no launcher.
+TEST(FreedesktopShortcuts, ReadsBackTheArgumentsOfItsOwnLaunchersOnly) {
+  TempDir dir;
+  PosixFileSystem files;
+  const std::string program = "/opt/Mol vane/molvane";
+  FreedesktopShortcuts shortcuts(files, toProgramPath(dir.path()), program, "molvane");
+  const std::string file = toProgramPath(dir.path() / "iTunes (Kids).desktop");
+  const std::string alphabet = std::string("aZ %\"'`$\\\t\n\r;&|<>~#*?()=[]") + "\xc3\xa9";
+  std::mt19937 random(41);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> arguments;
+    const int count = static_cast<int>(random() % 4);
+    for (int i = 0; i < count; ++i) {
+      std::string argument;
+      const int length = static_cast<int>(random() % 6);
+      for (int j = 0; j < length; ++j) argument += alphabet[random() % alphabet.size()];
+      arguments.push_back(argument);
+    }
+    ASSERT_TRUE(shortcuts.make(file, {"t", "c", arguments}));
+    ASSERT_EQ(shortcuts.argumentsOf(file), arguments)
+        << ::testing::PrintToString(arguments) << "\n" << readText(dir.path() / "iTunes (Kids).desktop");
+  }
+
+  const struct {
+    const char* what;
+    std::string text;
+  } others[] = {
+      {"another program", FreedesktopShortcuts::entryText("/usr/bin/other", "", {"t", "c", {"--activate", "Kids"}})},
+      {"this program's name in another folder",
+       FreedesktopShortcuts::entryText("/usr/bin/molvane", "", {"t", "c", {"--activate", "Kids"}})},
+      {"no Exec key", "[Desktop Entry]\nType=Application\nName=t\n"},
+      {"an Exec key outside the entry", "[Desktop Entry]\nName=t\n[Desktop Action x]\nExec=\"/opt/Mol vane/molvane\" --activate Kids\n"},
+      {"two Exec keys", "[Desktop Entry]\nExec=\"/opt/Mol vane/molvane\" --activate Kids\nExec=\"/opt/Mol vane/molvane\"\n"},
+      {"a field code", "[Desktop Entry]\nExec=\"/opt/Mol vane/molvane\" --activate %f\n"},
+      {"an unclosed quote", "[Desktop Entry]\nExec=\"/opt/Mol vane/molvane\" \"--activate\n"},
+      {"a reserved character unquoted", "[Desktop Entry]\nExec=\"/opt/Mol vane/molvane\" Kids;rm\n"},
+      {"the user's notes", "Kids: buy more records\n"},
+  };
+  for (const auto& c : others) {
+    writeText(dir.path() / "iTunes (Kids).desktop", c.text);
+    EXPECT_EQ(shortcuts.argumentsOf(file), std::nullopt) << c.what;
+  }
+  EXPECT_EQ(shortcuts.argumentsOf(toProgramPath(dir.path() / "missing.desktop")), std::nullopt);
+  EXPECT_EQ(shortcuts.argumentsOf(toProgramPath(dir.path())), std::nullopt);
 }
 
 }  // namespace

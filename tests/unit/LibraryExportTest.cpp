@@ -97,11 +97,10 @@ TEST_F(LibraryExportTest, ATakenNameGetsTheNextFreeNumberAndNothingTakenIsTouche
   const auto before = folderContents(backups);
   exportLibrary("Jazz");
   EXPECT_EQ(folderContents(backups / "Jazz (3)"), filesOf("Jazz"));
+  const auto after = folderContents(backups);
   for (const std::string& line : before)
-    EXPECT_NE(std::find(folderContents(backups).begin(), folderContents(backups).end(), line),
-              folderContents(backups).end())
-        << line;
-  EXPECT_EQ(folderContents(backups).size(), before.size() + 1 + filesOf("Jazz").size());
+    EXPECT_NE(std::find(after.begin(), after.end(), line), after.end()) << line;
+  EXPECT_EQ(after.size(), before.size() + 1 + filesOf("Jazz").size());
   ASSERT_EQ(h.reporter.offers.size(), 1u);
   EXPECT_NE(h.reporter.offers[0].text.find(toShownPath(backups / "Jazz (3)")), std::string::npos);
 }
@@ -166,6 +165,97 @@ TEST_F(LibraryExportTest, RefusalsComeBeforeThePickerAndChangeNothing) {
   f().ExportLib(nullptr);
   EXPECT_EQ(MolvaneHome::namesIn(backups), std::vector<std::string>{"Jazz"});
   EXPECT_TRUE(h.reporter.messages.empty());
+}
+
+// Molvane's own folders take no export: the libraries root and what is in it would list it as
+// a library or hide it among the libraries' files, and the iTunes folder's files are switched.
+TEST_F(LibraryExportTest, MolvanesOwnFoldersAreRefusedWithTheReason) {
+  stdfs::create_directories(h.iTunes / "iTunes Media");
+  stdfs::create_directories(h.librariesRoot / "Jazz" / "Sub.dir");
+  h.start();
+  const auto music = folderContents(h.music);
+  const std::string root = "\"" + toShownPath(h.librariesRoot) + "\"";
+  const struct {
+    const char* what;
+    stdfs::path folder;
+    std::string says;
+  } cases[] = {
+      {"the libraries root", h.librariesRoot,
+       "\"" + toShownPath(h.librariesRoot) +
+           "\" is Molvane's own folder, where it keeps its libraries. Choose a folder outside "
+           "it."},
+      {"a library's folder", h.librariesRoot / "Jazz",
+       "\"" + toShownPath(h.librariesRoot / "Jazz") + "\" is in Molvane's own folder " + root +
+           ", where it keeps its libraries. Choose a folder outside it."},
+      {"a folder in a library's folder", h.librariesRoot / "Jazz" / "Sub.dir",
+       "\"" + toShownPath(h.librariesRoot / "Jazz" / "Sub.dir") +
+           "\" is in Molvane's own folder " + root +
+           ", where it keeps its libraries. Choose a folder outside it."},
+      {"the iTunes folder", h.iTunes,
+       "\"" + toShownPath(h.iTunes) +
+           "\" is the iTunes folder that Molvane switches: its files change with every switch. "
+           "Choose a folder outside it."},
+      {"a folder in the iTunes folder", h.iTunes / "iTunes Media",
+       "\"" + toShownPath(h.iTunes / "iTunes Media") + "\" is in the iTunes folder \"" +
+           toShownPath(h.iTunes) +
+           "\" that Molvane switches: its files change with every switch. Choose a folder "
+           "outside it."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.reporter.informations.clear();
+    h.backend.onChooseFolder = [&c](const std::string&, const std::string&) {
+      return toProgramPath(c.folder);
+    };
+    f().LibGroup->userSelect(h.slotOf("Jazz"));
+    f().ExportLib(nullptr);
+    EXPECT_EQ(h.reporter.informations, std::vector<std::string>{c.says});
+    EXPECT_TRUE(h.reporter.messages.empty());
+    EXPECT_TRUE(h.reporter.offers.empty());
+    EXPECT_EQ(folderContents(h.music), music);
+  }
+}
+
+// Between the check for a free name and the rename into place a folder of that name may be made
+// (by another program, or another export); an empty one would be replaced by a plain rename. Here
+// it is made at that instant: the export fails, and the folder made stays as it was.
+TEST_F(LibraryExportTest, AFolderMadeJustBeforeTheRenameIsNeverReplaced) {
+  struct FolderAppears : FaultyFileSystem {
+    explicit FolderAppears(fs::FileSystem& files) : FaultyFileSystem(files), inner(files) {}
+    fs::Result renameFolder(const std::string& from, const std::string& to) override {
+      made = to;
+      inner.createDirectory(to);
+      return FaultyFileSystem::renameFolder(from, to);
+    }
+    fs::FileSystem& inner;
+    std::string made;
+  } appearing(h.files);
+  h.filesLayer = &appearing;
+  h.start();
+  exportLibrary("Jazz");
+  EXPECT_EQ(appearing.made, toProgramPath(backups / "Jazz"));
+  EXPECT_EQ(MolvaneHome::namesIn(backups), std::vector<std::string>{"Jazz"});
+  EXPECT_TRUE(MolvaneHome::namesIn(backups / "Jazz").empty()) << "replaced by the export";
+  ASSERT_EQ(h.reporter.messages.size(), 1u);
+  EXPECT_NE(h.reporter.messages[0].find("could not be made"), std::string::npos)
+      << h.reporter.messages[0];
+  EXPECT_TRUE(h.reporter.offers.empty());
+  EXPECT_FALSE(stdfs::exists(h.librariesRoot / LibraryExporter::recordName()));
+}
+
+// The export's record in the libraries root and its temporary folder have names of their own;
+// start-up still removes what an older version, which gave both one name, left behind.
+TEST_F(LibraryExportTest, StartUpRemovesAnOlderVersionsLeftoverExport) {
+  EXPECT_NE(LibraryExporter::recordName(), LibraryExporter::stagingFolderName());
+  const stdfs::path staging = backups / ".molvane-export";
+  stdfs::create_directories(staging);
+  writeText(staging / "iTunes Library.itl", "half an export");
+  writeText(h.librariesRoot / ".molvane-export", toProgramPath(staging) + "\n");
+  writeText(backups / "Kept.txt", "the user's");
+  h.start();
+  EXPECT_EQ(MolvaneHome::namesIn(backups), std::vector<std::string>{"Kept.txt"});
+  EXPECT_FALSE(stdfs::exists(h.librariesRoot / ".molvane-export"));
+  EXPECT_FALSE(stdfs::exists(h.librariesRoot / LibraryExporter::recordName()));
 }
 
 // A failure at any step, before it or after it was done, leaves no half export and no record

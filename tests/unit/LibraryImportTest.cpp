@@ -158,6 +158,68 @@ TEST_F(LibraryImportTest, FoldersThatCannotBeBroughtInAreRefusedWithTheReason) {
   EXPECT_FALSE(dialog().Showing());
 }
 
+// The iTunes folder and Molvane's own folders are refused however the picker reaches them: with
+// a trailing separator, in another case where the file system ignores case, through a link,
+// and below them.
+TEST_F(LibraryImportTest, MolvanesOwnFoldersAreRefusedHoweverTheyAreReached) {
+  stdfs::create_directories(h.iTunes / "iTunes Media" / "Music");
+  writeText(h.iTunes / "iTunes Media" / "iTunes Library.itl", "a copy the user put there");
+  stdfs::create_directories(h.librariesRoot / "Jazz" / "Old");
+  writeText(h.librariesRoot / "Jazz" / "Old" / "iTunes Library.itl", "an old copy");
+  const stdfs::path linkedMusic = h.temp.path() / "Linked Music";
+  const stdfs::path linkedITunes = h.temp.path() / "Linked iTunes";
+#if !defined(_WIN32)
+  stdfs::create_directory_symlink(h.music, linkedMusic);
+  stdfs::create_directory_symlink(h.iTunes, linkedITunes);
+#endif
+  h.start();
+  const auto music = folderContents(h.music);
+  const std::string iTunesIs =
+      "\" is the iTunes folder that Molvane switches: its library is already here, as the "
+      "active library's.";
+  const std::string inITunes = "\" is in the iTunes folder \"" + toShownPath(h.iTunes) +
+                               "\" that Molvane switches: its library is already here, as the "
+                               "active library's.";
+  const std::string inRoot = "\" is in Molvane's own folder \"" + toShownPath(h.librariesRoot) +
+                             "\", whose libraries are already here.";
+  const std::string jazz = "\" is the folder of the library \"Jazz\", which is already here.";
+  const struct {
+    const char* what;
+    std::string folder;  // in the program's form
+    std::string after;   // what is said after the folder as given
+  } cases[] = {
+      {"the iTunes folder with a trailing separator", toProgramPath(h.iTunes) + "\\", iTunesIs},
+      {"the iTunes folder in another case", toProgramPath(h.music / "ITUNES"), iTunesIs},
+      {"the iTunes folder through a link to it", toProgramPath(linkedITunes), iTunesIs},
+      {"the iTunes folder through a link to the music folder",
+       toProgramPath(linkedMusic / "iTunes"), iTunesIs},
+      {"a folder in the iTunes folder", toProgramPath(h.iTunes / "iTunes Media"), inITunes},
+      {"a folder deeper in the iTunes folder", toProgramPath(h.iTunes / "iTunes Media" / "Music"),
+       inITunes},
+      {"a folder in the iTunes folder through a link",
+       toProgramPath(linkedITunes / "iTunes Media"), inITunes},
+      {"the libraries root through a link", toProgramPath(linkedMusic / "Molvane"), inRoot},
+      {"the libraries root with a trailing separator", toProgramPath(h.librariesRoot) + "\\",
+       inRoot},
+      {"a library's folder through a link", toProgramPath(linkedMusic / "Molvane" / "Jazz"), jazz},
+      {"a folder in a library's folder", toProgramPath(h.librariesRoot / "Jazz" / "Old"), inRoot},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A link this system cannot make here, or a case it tells apart, is no such folder.
+    if (!h.files.isDirectory(c.folder)) continue;
+    dialog().Cancel(nullptr);
+    h.reporter.informations.clear();
+    addFromFolder(c.folder);
+    EXPECT_EQ(h.reporter.informations,
+              std::vector<std::string>{"\"" + h.files.shownPath(c.folder) + c.after});
+    EXPECT_FALSE(dialog().Showing());
+  }
+  EXPECT_TRUE(h.reporter.messages.empty());
+  EXPECT_EQ(folderContents(h.music), music);
+  EXPECT_EQ(f().globals().LibCount, 2);
+}
+
 // The name proposed is the folder's own where the name rules take it; the usual checks apply to
 // what the user enters.
 TEST_F(LibraryImportTest, TheNameIsProposedWhereTheRulesTakeItAndCheckedAsAnyName) {

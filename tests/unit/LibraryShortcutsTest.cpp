@@ -277,6 +277,59 @@ TEST_F(LibraryShortcutsTest, RemovingALibraryRemovesItsShortcutsOnly) {
   EXPECT_EQ(shortcuts.removeFor("Lib C"), "");
 }
 
+// The list is a file in the libraries root that an older version, another computer or a hand
+// may have written: a removal or a rename deletes only a shortcut of Molvane's own to that
+// library on the desktop. Anything else the list names is left as it is, and the list forgets it.
+TEST_F(LibraryShortcutsTest, OnlyMolvanesOwnShortcutOfTheLibraryIsEverDeleted) {
+  struct Case {
+    const char* what;
+    std::function<stdfs::path(const ShortcutScene&)> file;
+    std::string text;  // empty: there is no such file
+  };
+  const std::vector<Case> cases = {
+      {"a shortcut listed outside the desktop, gone since",
+       [](const ShortcutScene& s) { return s.music / "iTunes (Lib A).shortcut"; }, ""},
+      {"a file of the user's outside the desktop, named as a shortcut",
+       [](const ShortcutScene& s) { return s.music / "iTunes (Lib A).shortcut"; },
+       ShortcutScene::made("Lib A")},
+      {"a file on the desktop under another name",
+       [](const ShortcutScene& s) { return s.desktop / "Thesis.shortcut"; },
+       ShortcutScene::made("Lib A")},
+      {"a file on the desktop under the name, that is no shortcut",
+       [](const ShortcutScene& s) { return s.shortcut("Lib A"); }, "the user's own notes\n"},
+      {"a shortcut of that name that activates another library",
+       [](const ShortcutScene& s) { return s.shortcut("Lib A"); }, ShortcutScene::made("Lib B")},
+      {"a shortcut of that name that does something else",
+       [](const ShortcutScene& s) { return s.shortcut("Lib A"); },
+       TextShortcuts::text("iTunes (Lib A)", {"/start-itunes"})},
+  };
+  for (const Case& c : cases) {
+    for (const bool rename : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (rename ? ", renamed" : ", removed"));
+      ShortcutScene s(next());
+      TextShortcuts desktop(disk, s.desktopFolder());
+      LibraryShortcuts shortcuts(disk, desktop, s.musicFolder(), kWindows);
+      shortcuts.make("Lib B");
+      const stdfs::path file = c.file(s);
+      if (!c.text.empty()) writeText(file, c.text);
+      ASSERT_TRUE(ShortcutRecord(disk, s.musicFolder())
+                      .write({{"Lib A", toProgramPath(file)}, s.entry("Lib B")}));
+      const std::string said =
+          rename ? shortcuts.followRename("Lib A", "Lib Z") : shortcuts.removeFor("Lib A");
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(stdfs::exists(file), !c.text.empty());
+      if (stdfs::exists(file)) {
+        EXPECT_EQ(readText(file), c.text);
+      }
+      EXPECT_EQ(s.listed(disk), std::vector<Entry>{s.entry("Lib B")});
+      // Nor is one made for it, on the desktop or beside the file listed.
+      EXPECT_FALSE(stdfs::exists(s.shortcut("Lib Z")));
+      EXPECT_FALSE(stdfs::exists(file.parent_path() / "iTunes (Lib Z).shortcut"));
+      EXPECT_EQ(readText(s.shortcut("Lib B")), ShortcutScene::made("Lib B"));
+    }
+  }
+}
+
 TEST_F(LibraryShortcutsTest, AShortcutThatCannotGoStaysListedAndSaysWhy) {
   ShortcutScene s(next());
   TextShortcuts desktop(disk, s.desktopFolder());

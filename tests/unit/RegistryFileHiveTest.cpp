@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -691,12 +692,32 @@ TEST_F(FailedWrite, FileSizeLimitLeavesHiveUnchanged) {
 }
 
 TEST_F(FailedWrite, ReadOnlyFolderLeavesHiveUnchanged) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  OpenedKey key(registry(), LM, kSettings);
-  ASSERT_EQ(key.status, reg::kSuccess);
+  // Root writes into read-only folders: as root the write is made by an unprivileged user
+  // (nobody), who owns the registry's folder and files as a user owns their own.
+  const bool root = ::geteuid() == 0;
+  const uid_t nobody = 65534;
+  if (root) {
+    ASSERT_EQ(::chown(h.folder().c_str(), nobody, nobody), 0);
+    for (const auto& e : fsys::recursive_directory_iterator(h.folder()))
+      ASSERT_EQ(::lchown(e.path().c_str(), nobody, nobody), 0) << e.path();
+  }
   ASSERT_EQ(::chmod(h.folder().c_str(), 0555), 0);
-  EXPECT_EQ(setText(registry(), key.handle, "Library Name", "Lib 2"), reg::kAccessDenied);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(10);
+    if (::geteuid() == 0) ::_exit(11);
+    std::ostringstream quiet;
+    FileHiveRegistry backend(h.folder().string(), h.home().string(), quiet);
+    reg::Handle key = reg::kNoKey;
+    if (backend.openKey(LM, kSettings, reg::kAllAccess, &key) != reg::kSuccess) ::_exit(12);
+    ::_exit(setText(backend, key, "Library Name", "Lib 2") == reg::kAccessDenied ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_EQ(::chmod(h.folder().c_str(), 0755), 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10, 11: not run as another user; 12: not opened; 13: written";
   expectHiveUnchanged();
 }
 

@@ -119,7 +119,6 @@ TEST_F(WineProcessControlTest, FindsTheUsersITunesAndWaitsForItToQuitWhenAsked) 
   EXPECT_FALSE(control.find("iTunes.exe")->running());
 
   const std::unique_ptr<FakeITunes> iTunes = runITunes();
-  writeText(dir.path() / "quits", std::to_string(iTunes->pid()));
   // Found as soon as it runs under its Windows name.
   std::unique_ptr<RunningProgram> found;
   for (int i = 0; i < 400 && !(found = control.find("iTunes.exe"))->running(); ++i)
@@ -128,10 +127,20 @@ TEST_F(WineProcessControlTest, FindsTheUsersITunesAndWaitsForItToQuitWhenAsked) 
   EXPECT_TRUE(control.find("ITUNES.EXE")->running());
 
   ASSERT_EQ(found->askToQuit(), "");
-  // The wait ends when the process does, long before the limit.
-  const auto began = std::chrono::steady_clock::now();
-  EXPECT_EQ(found->waitForEnd(600s), RunningProgram::Wait::Ended);
-  EXPECT_LT(std::chrono::steady_clock::now() - began, 300s);
+  // It ends a moment after it was asked; the wait wakes as it ends, not at a later look.
+  std::chrono::steady_clock::time_point ended;
+  std::thread quitting([&] {
+    std::this_thread::sleep_for(300ms);
+    ended = std::chrono::steady_clock::now();
+    ::kill(iTunes->pid(), SIGKILL);
+  });
+  const RunningProgram::Wait waited = found->waitForEnd(600s);
+  const auto woke = std::chrono::steady_clock::now();
+  quitting.join();
+  EXPECT_EQ(waited, RunningProgram::Wait::Ended);
+  EXPECT_GE(woke, ended);
+  EXPECT_LT(woke - ended, 500ms)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(woke - ended).count() << " ms";
   EXPECT_FALSE(found->running());
   // Through the prefix's own taskkill, never with /f.
   EXPECT_EQ(wineLog(1), prefix.string() + "|" + stdfs::current_path().string() +

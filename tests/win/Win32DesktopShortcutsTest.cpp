@@ -7,7 +7,10 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cctype>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "win32/Win32DesktopShortcuts.h"
@@ -93,6 +96,29 @@ TEST_F(Win32DesktopShortcutsTest, WithITunesInstalledTheShortcutShowsItsIcon) {
   // A registration naming a program that is not there counts for nothing.
   appPath.setString("", dir.programPath() + "\\gone.exe");
   EXPECT_EQ(Win32DesktopShortcuts::iTunesProgram(), "");
+}
+
+// What a shortcut starts, read back: the arguments of one that starts this program (its path in
+// any case), nothing for one that starts another program, a file that is no shortcut, or none.
+TEST_F(Win32DesktopShortcutsTest, ReadsBackTheArgumentsOfItsOwnShortcutsOnly) {
+  Win32DesktopShortcuts shortcuts(program, dir.programPath());
+  const DesktopShortcuts::Shortcut odd{"t", "c", {"/activate", "A \"quoted\" \\ name\\", ""}};
+  ASSERT_TRUE(shortcuts.make(file, odd));
+  EXPECT_EQ(shortcuts.argumentsOf(file), odd.arguments);
+  ASSERT_TRUE(shortcuts.make(file, shortcut));
+  EXPECT_EQ(shortcuts.argumentsOf(file), shortcut.arguments);
+  std::string upper = program;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(Win32DesktopShortcuts(upper, dir.programPath()).argumentsOf(file), shortcut.arguments);
+
+  writeText(dir.path() / "Other.exe", "another program");
+  const std::string other = dir.programPath() + "\\other.lnk";
+  ASSERT_TRUE(Win32DesktopShortcuts(dir.programPath() + "\\Other.exe", dir.programPath())
+                  .make(other, shortcut));
+  EXPECT_EQ(shortcuts.argumentsOf(other), std::nullopt);
+  writeText(dir.path() / "notes.lnk", "the user's notes");
+  EXPECT_EQ(shortcuts.argumentsOf(dir.programPath() + "\\notes.lnk"), std::nullopt);
+  EXPECT_EQ(shortcuts.argumentsOf(dir.programPath() + "\\missing.lnk"), std::nullopt);
 }
 
 TEST_F(Win32DesktopShortcutsTest, AShortcutThatCannotBeSavedSaysWhy) {

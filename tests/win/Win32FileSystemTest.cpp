@@ -12,11 +12,12 @@
 #include <thread>
 
 #include "CaseNames.h"
-#include "ShownRetryPauses.h"
-#include "files/RetryingFileSystem.h"
+#include "FolderNames.h"
 #include "SearchMaskCases.h"
+#include "ShownRetryPauses.h"
 #include "TempDir.h"
 #include "WinTestSupport.h"
+#include "files/RetryingFileSystem.h"
 #include "win32/Win32FileSystem.h"
 
 namespace {
@@ -490,6 +491,25 @@ TEST_F(Win32FileSystemTest, ResolvedPathMakesShortNamesLongAndKeepsMissingPaths)
   std::string lower = at("a long folder name");
   EXPECT_EQ(files.resolvedPath(lower).substr(resolved.size() - 18), "A long folder name");
   EXPECT_EQ(files.resolvedPath(at("Missing\\folder")), at("Missing\\folder"));
+}
+
+// A folder named by its short 8.3 name, or in another case, is the folder and what is in it,
+// as a refusal of Molvane's own folders needs to tell; a folder whose name only begins alike
+// is not.
+TEST_F(Win32FileSystemTest, AFolderReachedByItsShortNameIsAtOrBelowItself) {
+  ASSERT_TRUE(CreateDirectoryA(at("A long folder name").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(at("A long folder name\\iTunes Media").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(at("A long folder name 2").c_str(), nullptr));
+  char shortPath[MAX_PATH] = {};
+  ASSERT_NE(GetShortPathNameA(at("A long folder name").c_str(), shortPath, MAX_PATH), 0u);
+  const std::string folder = at("A long folder name"), byShortName = shortPath;
+  ASSERT_NE(FolderNames::comparable(byShortName), FolderNames::comparable(folder));
+  EXPECT_TRUE(FolderNames::atOrBelow(files, byShortName, folder));
+  EXPECT_TRUE(FolderNames::atOrBelow(files, byShortName + "\\", folder));
+  EXPECT_TRUE(FolderNames::atOrBelow(files, byShortName + "\\iTunes Media", folder));
+  EXPECT_TRUE(FolderNames::atOrBelow(files, at("a LONG folder NAME\\itunes media"), byShortName));
+  EXPECT_FALSE(FolderNames::atOrBelow(files, at("A long folder name 2"), byShortName));
+  EXPECT_FALSE(FolderNames::atOrBelow(files, folder, byShortName + "\\iTunes Media"));
 }
 
 TEST_F(Win32FileSystemTest, NamesFromUtf16AreInTheSystemCodePage) {

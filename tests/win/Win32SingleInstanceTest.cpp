@@ -256,6 +256,58 @@ TEST(Win32SingleInstance, AbusiveClientsNeitherHangNorStopTheRunningCopy) {
   for (HANDLE h : {silent, unread, flood}) CloseHandle(h);
 }
 
+// Two users are one only by an identity that could be read: an empty one matches nothing, not
+// even another empty one, so that a server or client whose user cannot be told is never trusted.
+TEST(Win32SingleInstance, UsersAreOneOnlyByTheSameIdentity) {
+  const std::string user = "S-1-5-21-1004336348-1177238915-682003330-1001";
+  const struct {
+    const char* what;
+    std::string ours, theirs;
+    bool same;
+  } cases[] = {
+      {"the same user", user, user, true},
+      {"another user of the same computer", user,
+       "S-1-5-21-1004336348-1177238915-682003330-1002", false},
+      {"the same number on another computer", user,
+       "S-1-5-21-1004336348-1177238915-682003331-1001", false},
+      {"the system", user, "S-1-5-18", false},
+      {"a server whose user could not be read", user, "", false},
+      {"neither could be read", "", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Win32SingleInstance::sameUser(c.ours, c.theirs), c.same) << c.what;
+}
+
+// A later start hands its request only to a pipe served by its own user. Played here by a start
+// that trusts only another user: the running copy's pipe is not served by that user, so the
+// start says so and hands nothing over; the next start of the user's own is answered, and only
+// its request was run.
+TEST(Win32SingleInstance, ALaterStartHandsNothingToAPipeServedByAnotherUser) {
+  std::vector<std::string> heard;
+  RunningCopy running([&](const std::string& request) {
+    heard.push_back(request);
+    return 0;
+  });
+  RunningCopy::Later stranger;
+  std::atomic<bool> done{false};
+  std::thread thread([&] {
+    Win32SingleInstance start(running.name, kClass, kCaption, 5000);
+    start.trustOnly("S-1-5-21-1004336348-1177238915-682003330-1001");
+    stranger.claimed = start.claim("activate\tKids");
+    stranger.answer = start.answer();
+    stranger.why = start.why();
+    done = true;
+  });
+  EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+  thread.join();
+  EXPECT_FALSE(stranger.claimed);
+  EXPECT_EQ(stranger.answer, SingleInstance::kUnreachable);
+  EXPECT_EQ(stranger.why, "the channel to it is not served by a program of yours");
+  const RunningCopy::Later own = running.later("activate\tMine");
+  EXPECT_EQ(own.answer, 0) << own.why;
+  EXPECT_EQ(heard, std::vector<std::string>{"activate\tMine"});
+}
+
 // The pipe is made with the system's default security, which lets only its owner, the system and
 // administrators write to it. A client with another identity (this user's token with the user,
 // the administrators and every group but Everyone made deny-only, as a process of another user

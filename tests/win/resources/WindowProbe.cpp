@@ -11,6 +11,10 @@
 //                                           them)
 //   molvane_window_probe press CAPTION TEXT presses the window's button of that text, as a
 //                                           click does
+//   molvane_window_probe idle CAPTION       exit code 0 once the window's program is done with
+//                                           what it was doing: the window is enabled (no box or
+//                                           progress window of its own holds it) and its thread
+//                                           has come back to its message loop and answers
 //   molvane_window_probe watch-texts CAPTION SECONDS
 //                                           for that long, looks at the window every 20 ms and
 //                                           prints each text of its static controls once, the
@@ -100,7 +104,7 @@ int main(int argc, char** argv) {
     return watchTexts(argv[2], static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
   const bool press = argc == 4 && std::string(argv[1]) == "press";
   if (argc != 3 && !press) {
-    std::fprintf(stderr, "usage: molvane_window_probe minimize|state|checkboxes|texts CAPTION\n"
+    std::fprintf(stderr, "usage: molvane_window_probe minimize|state|checkboxes|texts|idle CAPTION\n"
                          "       molvane_window_probe press CAPTION TEXT\n"
                          "       molvane_window_probe watch-texts CAPTION SECONDS\n");
     return 2;
@@ -129,6 +133,15 @@ int main(int argc, char** argv) {
   if (command == "texts") {
     EnumChildWindows(window, printStatic, 0);
     return 0;
+  }
+  if (command == "idle") {
+    DWORD_PTR ignored = 0;
+    const bool answered =
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, 10000,
+                            &ignored) != 0;
+    const bool enabled = IsWindowEnabled(window) != FALSE;
+    std::printf("answered=%d enabled=%d\n", answered ? 1 : 0, enabled ? 1 : 0);
+    return answered && enabled ? 0 : 1;
   }
   if (press) {
     HWND button = FindWindowExA(window, nullptr, "Button", argv[3]);

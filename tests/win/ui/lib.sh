@@ -33,6 +33,10 @@ MAIN_CAPTION="$(layout_caption Main)"
 
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 hidden() { ! visible "$1"; }
+# Whether Molvane is done with what it was last asked: its main window enabled again (no box or
+# progress window of its own holds it) and its thread back in its message loop, answering. The
+# sign to wait for before checking that nothing more happened.
+program_idle() { "$WINE" "$WINDOW_PROBE" idle "$MAIN_CAPTION" >/dev/null 2>&1; }
 # The first visible window of a title, waiting up to SECONDS for it (empty when none came).
 window_of() { # title seconds
   timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1 || true
