@@ -485,6 +485,134 @@ void startupWin32(const Options& o) {
            spread(sortedProgram) + " against " + spread(sortedPlain) + ")");
 }
 
+// The Windows path of a Linux path, through the drive Wine maps to the root.
+std::string winePath(const stdfs::path& path) {
+  std::string out = "Z:" + path.string();
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+// The first bytes of a file, to tell which library's copy it is.
+std::string head(const stdfs::path& file) {
+  std::string data(4096, '\0');
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (!in) die("cannot read " + file.string());
+  data.resize(std::fread(data.data(), 1, data.size(), in));
+  std::fclose(in);
+  return data;
+}
+
+// Molvane.exe making the other of two libraries active through /activate, with "Overwrite
+// library files when switching libraries" ticked, under Wine, against Windows' own copy of the
+// same files the same two ways (bench/CopyWin32.cpp), taken in turn; then the same switch of a
+// 1 MiB library for the peak working set. The four database files are what /activate copies
+// (the file list ticks them); what a switch keeps is removed after each, outside the timing, so
+// that the figure needs the disk of about five libraries.
+void switchWin32(const Options& o) {
+  if (o.wine.empty() || o.winBin.empty() || o.wineMusic.empty()) {
+    std::printf("%-14s skipped: %s\n", "switch-win32", o.winSkip.c_str());
+    return;
+  }
+  const stdfs::path music = o.wineMusic;
+  const stdfs::path libraries = music / "Molvane";
+  const stdfs::path iTunes = music / "iTunes";
+  const std::string wine = o.wine.string();
+  const std::string key = "HKLM\\Software\\Zarnet\\Molvane";
+  const std::string program = (o.winBin / "Molvane.exe").string();
+  const std::string copier = (o.winBin / "molvane_bench_copy_win32.exe").string();
+  std::vector<std::string> names;
+  for (const char* file : LibraryFiles) names.push_back(file);
+
+  // The home of a switch of this size: "One" active, its files in the iTunes folder.
+  auto makeHome = [&](std::uint64_t sizeMiB) {
+    stdfs::remove_all(libraries);
+    stdfs::remove_all(iTunes);
+    for (const stdfs::path& folder : {iTunes, libraries / "One", libraries / "Two"})
+      stdfs::create_directories(folder);
+    std::uint32_t seed = 1;
+    std::uint64_t total = 0;
+    for (const LibraryFile& f : switchLibrary(sizeMiB)) {
+      if (std::find(names.begin(), names.end(), f.name) == names.end()) continue;
+      writeData(libraries / "One" / f.name, f.bytes, seed++);
+      writeData(libraries / "Two" / f.name, f.bytes, seed++);
+      writeData(iTunes / f.name, f.bytes, seed++);
+      total += f.bytes;
+    }
+    spawn({wine, "reg", "add", key, "/v", "Library Name", "/t", "REG_SZ", "/d", "One", "/f"});
+    for (const char* value : {"First Use", "Overwrite Library"})
+      spawn({wine, "reg", "add", key, "/v", value, "/t", "REG_DWORD", "/d", "1", "/f"});
+    spawn({wine, "reg", "add", key, "/v", "Copy Content", "/t", "REG_DWORD", "/d", "0", "/f"});
+    stdfs::remove(libraries / ".active-library");
+    return total;
+  };
+  // One switch by Molvane.exe, checked: the iTunes folder holds the library made active, and
+  // the one left holds what the iTunes folder held.
+  std::string active = "One";
+  auto switchOnce = [&](Run& run) {
+    const std::string other = active == "One" ? "Two" : "One";
+    std::vector<std::string> before;
+    for (const std::string& name : names) before.push_back(head(iTunes / name));
+    run = spawn({wine, program, "/activate", other});
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (head(iTunes / names[i]) != head(libraries / other / names[i]) ||
+          head(libraries / active / names[i]) != before[i])
+        die("switch-win32: Molvane.exe did not make " + other + " active (" + names[i] + ")");
+    }
+    stdfs::remove_all(libraries / ".replaced");
+    active = other;
+  };
+
+  const std::uint64_t bytes = makeHome(o.sizeMiB);
+  std::vector<double> programTimes, baselineTimes, programRss;
+  for (int i = 0; i < o.runs; ++i) {
+    Run run;
+    switchOnce(run);
+    programTimes.push_back(static_cast<double>(run.wallNs));
+    programRss.push_back(static_cast<double>(run.maxRssKiB));
+
+    const std::string next = active == "One" ? "Two" : "One";
+    std::vector<std::string> args = {wine, copier};
+    std::vector<stdfs::path> made;
+    for (const std::string& name : names) {
+      made.push_back(libraries / active / (".bench-" + name));
+      args.insert(args.end(), {winePath(iTunes / name), winePath(made.back())});
+    }
+    for (const std::string& name : names) {
+      made.push_back(iTunes / (".bench-" + name));
+      args.insert(args.end(), {winePath(libraries / next / name), winePath(made.back())});
+    }
+    baselineTimes.push_back(static_cast<double>(spawn(args).wallNs));
+    for (const stdfs::path& file : made)
+      if (!stdfs::exists(file)) die("switch-win32: the baseline did not copy " + file.string());
+    for (const stdfs::path& file : made) stdfs::remove(file);
+  }
+
+  const std::uint64_t smallBytes = makeHome(1);
+  active = "One";
+  std::vector<double> smallRss;
+  for (int i = 0; i < o.runs; ++i) {
+    Run run;
+    switchOnce(run);
+    smallRss.push_back(static_cast<double>(run.maxRssKiB));
+  }
+  if (!o.keep) {
+    stdfs::remove_all(libraries);
+    stdfs::remove_all(iTunes);
+  }
+
+  const double p = median(programTimes), b = median(baselineTimes);
+  line("switch-win32", seconds(p), seconds(b), p / b, "<= 1.10", p / b <= 1.10,
+       sizeNote(bytes, o.runs) + " Molvane.exe /activate under Wine, from process start to its "
+                                 "end, against CopyFileExW + FlushFileBuffers");
+  const double r = median(programRss), s = median(smallRss);
+  line("switch-win32-memory", mib(r), mib(s), r / s, "< 8 MiB", r - s < 8 * 1024,
+       "(peak working set of the Wine process: the " + std::to_string((bytes + 512 * 1024) >> 20) +
+           " MiB library's switch takes " + mib(std::max(0.0, r - s)) + " more than the " +
+           std::to_string((smallBytes + 512 * 1024) >> 20) + " MiB library's; median of " +
+           std::to_string(o.runs) + ")");
+}
+
 void relist(const Options& o) {
   const BenchHome home(o.work / "relist");
   const int entries = 20000;
@@ -632,6 +760,7 @@ int main(int argc, char** argv) {
   if (wanted(o, "start-up") || wanted(o, "start-up-qt") || wanted(o, "start-up-claim"))
     startup(o);
   if (wanted(o, "start-up-win32")) startupWin32(o);
+  if (wanted(o, "switch-win32")) switchWin32(o);
   if (wanted(o, "relist")) relist(o);
   if (wanted(o, "hive-open")) hiveOpen(o);
   if (!o.keep) stdfs::remove_all(o.work);

@@ -165,6 +165,7 @@ LibrarySwitch::Outcome LibrarySwitch::run(const Plan& plan, const SwitchProgress
   for (const std::string& folder : journal.folders()) {
     if (fs::Result r = files_.flushFolder(folder); !r) {
       abandon(journal, false, made);
+      if (r.error == fs::Error::Cancelled) return Outcome::Cancelled;
       throw SwitchFailure("Could not write the copies in " + quoted(files_.shownPath(folder)) +
                           " to the disk: " + r.reason + kNothingChanged);
     }
@@ -175,7 +176,9 @@ LibrarySwitch::Outcome LibrarySwitch::run(const Plan& plan, const SwitchProgress
     journal.replacedSet = ReplacedFiles(files_, plan.musicFolder).newSetName(plan.when);
 
   bool replaced = false;
+  cancelled_ = false;
   if (fs::Result r = files_.writeFile(journalFile, journal.encode()); !r) {
+    cancelled_ = r.error == fs::Error::Cancelled;
     message = "Could not write " + quoted(SwitchJournal::kFileName) + " in " +
               quoted(files_.shownPath(Locations::librariesRoot(plan.musicFolder))) + ": " +
               r.reason;
@@ -184,6 +187,7 @@ LibrarySwitch::Outcome LibrarySwitch::run(const Plan& plan, const SwitchProgress
   }
   if (!replaced) {
     if (!abandon(journal, true, made)) throw SwitchFailure(message + kNotUndone);
+    if (cancelled_) return Outcome::Cancelled;
     throw SwitchFailure(message + kNothingChanged);
   }
 
@@ -209,6 +213,14 @@ bool LibrarySwitch::stage(std::vector<Entry>& entries, std::size_t& made,
   std::uint64_t total = 0;
   for (const Entry& e : entries) total += e.size;
   std::uint64_t done = 0;
+  // The progress begins before the first copy is tried, so that a wait for a file that another
+  // program has open shows in the switch's own window.
+  const auto firstCopy = std::find_if(entries.begin(), entries.end(),
+                                      [](const Entry& e) { return !e.intoSet() && !e.asideOnly(); });
+  if (progress && firstCopy != entries.end() && !progress(0, total, firstCopy->name)) {
+    cancelled = true;
+    return false;
+  }
   for (Entry& e : entries) {
     if (e.asideOnly()) {
       ++made;
@@ -259,6 +271,7 @@ bool LibrarySwitch::replaceAll(const SwitchJournal& journal, std::string& messag
   auto flushAll = [&]() {
     for (const std::string& folder : folders) {
       if (fs::Result r = files_.flushFolder(folder); !r) {
+        cancelled_ = r.error == fs::Error::Cancelled;
         message = "Could not write the changes in " + quoted(files_.shownPath(folder)) +
                   " to the disk: " + r.reason;
         return false;
@@ -279,6 +292,7 @@ bool LibrarySwitch::replaceAll(const SwitchJournal& journal, std::string& messag
     const std::string target = inFolder(e.folder, e.name);
     if (e.intoSet()) {
       if (fs::Result r = replacedFiles.keep(journal.replacedSet, e.folder, target, e.name); !r) {
+        cancelled_ = r.error == fs::Error::Cancelled;
         message = "Could not move " + quoted(e.name) + " out of " +
                   quoted(files_.shownPath(e.folder)) + ": " + r.reason;
         return false;
@@ -286,6 +300,7 @@ bool LibrarySwitch::replaceAll(const SwitchJournal& journal, std::string& messag
       continue;
     }
     if (fs::Result r = files_.renameReplaceUnflushed(target, inFolder(e.folder, e.backup)); !r) {
+      cancelled_ = r.error == fs::Error::Cancelled;
       message = replaceFailure(files_, e, r);
       return false;
     }
@@ -296,6 +311,7 @@ bool LibrarySwitch::replaceAll(const SwitchJournal& journal, std::string& messag
     if (fs::Result r = files_.renameReplaceUnflushed(inFolder(e.folder, e.temporary),
                                                      inFolder(e.folder, e.name));
         !r) {
+      cancelled_ = r.error == fs::Error::Cancelled;
       message = replaceFailure(files_, e, r);
       return false;
     }
@@ -314,6 +330,7 @@ bool LibrarySwitch::flushSetAside(const SwitchJournal& journal, std::string& mes
   // the folders on the way were made durable as they were made.
   for (const std::string& folder : {inFolder(set, replacedFiles.originOf(iTunes)), iTunes}) {
     if (fs::Result r = files_.flushFolder(folder); !r) {
+      cancelled_ = r.error == fs::Error::Cancelled;
       message = "Could not write the changes in " + quoted(files_.shownPath(folder)) +
                 " to the disk: " + r.reason;
       return false;

@@ -161,6 +161,9 @@ private:
   bool holdsFolderNamed(const std::string& musicFolder, const std::string& name);
 
   fs::FileSystem& files_;
+  // The user cancelled a step that waited for another program's open file: the switch is undone
+  // as after any failure, and ends as cancelled.
+  bool cancelled_ = false;
   StoreLibraryName storeName_;
   FollowRename follow_;
 };

@@ -12,6 +12,7 @@
 
 #include "CommandLine.h"
 #include "Main.h"
+#include "ShownRetryPauses.h"
 #include "layout/Layout.h"
 #include "qt/QtBackend.h"
 #include "qt/QtProgressDisplay.h"
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
 
 #if defined(_WIN32)
   Win32Registry registry;
-  Win32FileSystem files;
+  Win32FileSystem systemFiles;
   Win32ShellOpener shell;
   Win32ProcessProbe processes;
   Win32ProcessControl programs;
@@ -138,6 +139,11 @@ int main(int argc, char** argv) {
       static_cast<unsigned>(::getuid()));
 #endif
   QtProgressDisplay progress;
+#if defined(_WIN32)
+  // Another program's moment on a file (a scanner, the indexer) is waited out, not failed on.
+  ShownRetryPauses pauses(&progress, title);
+  fs::RetryingFileSystem files(systemFiles, pauses);
+#endif
   Services services{registry, files, shell, clock,
                     programPath(QCoreApplication::applicationFilePath().toStdString()),
                     &processes, &progress};

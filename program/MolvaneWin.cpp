@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "Main.h"
+#include "ShownRetryPauses.h"
 #include "layout/Layout.h"
 #include "shell/WindowsCommandLine.h"
 #include "win32/Win32Clock.h"
@@ -77,12 +78,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
 
   Win32Registry registry;
-  Win32FileSystem files;
+  Win32FileSystem systemFiles;
   Win32ShellOpener shell;
   Win32ProcessProbe processes;
   Win32ProcessControl programs;
   Win32Clock clock;
   Win32ProgressDisplay progress;
+  // Another program's moment on a file (a scanner, the indexer, a sync client, the iTunes that
+  // has just quit) is waited out, not failed on.
+  ShownRetryPauses pauses(&progress, title);
+  fs::RetryingFileSystem files(systemFiles, pauses);
   Win32Trash trash;
   Services services{registry, files, shell, clock, executablePath(), &processes, &progress};
   services.trash = &trash;

@@ -36,7 +36,7 @@ FUZZ_PACKAGES=(build-essential cmake clang libclang-rt-14-dev)
 # molvane_version, which they bring), scripts/test-windows-ui the others.
 WINDOWS_TEST_TARGETS=(molvane_unit_tests molvane_win_tests)
 WINDOWS_UI_TARGETS=(molvane_win_ui_tests molvane_setup_probe molvane_window_probe
-  molvane_accessibility_probe molvane_fake_itunes installer)
+  molvane_accessibility_probe molvane_fake_itunes molvane_file_holder installer)
 
 # build_program DIR [TARGET...]: configures and builds DIR (all targets when none are named).
 # The benchmarks are among them, built and not run, so that a change of an interface they use

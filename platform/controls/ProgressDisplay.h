@@ -24,4 +24,20 @@ public:
   virtual bool wait(const std::vector<ProcessEndSignal>& endSignals,
                     std::chrono::milliseconds upTo) = 0;
   virtual void end() = 0;
+
+  // A pause in the middle of the work, upTo long, while a step waits for another program: the
+  // window shows text in place of the file, with a bar that moves on its own, and Cancel still
+  // works. With no window open, one opens for the pauses, titled title, and shows at once; an
+  // empty text keeps what is shown and opens nothing. Answers false once the user has asked to
+  // cancel. Where a display cannot pause, it answers at once and the caller waits.
+  virtual bool pause(const std::string& title, const std::string& text,
+                     std::chrono::milliseconds upTo) {
+    (void)title;
+    (void)text;
+    (void)upTo;
+    return true;
+  }
+  // The pauses are over: a window opened for them closes, and a copy's window shows its file
+  // again from its next update on.
+  virtual void resume() {}
 };

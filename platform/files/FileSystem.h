@@ -26,6 +26,9 @@ enum class Error {
 struct Result {
   Error error = Error::None;
   std::string reason;  // the system's own words, for messages
+  // Another program has the file or folder open for now (a scanner, the indexer, a sync client):
+  // the same step may succeed when tried again a moment later.
+  bool inUse = false;
 
   bool ok() const { return error == Error::None; }
   explicit operator bool() const { return ok(); }
@@ -38,6 +41,12 @@ struct DirEntry {
 };
 
 enum class EntryKind { Missing, File, Directory };
+
+// A program that has a file open: its name as it calls itself, and its executable's file name.
+struct Holder {
+  std::string name;
+  std::string executable;
+};
 
 // Every temporary file the program makes beside the user's files begins with this, so that
 // start-up can tell its own leftovers from the user's files (no scan lists names with a ".").
@@ -136,6 +145,12 @@ public:
   // 8-bit form: UTF-8 here; the system code page on Windows, where a character that the code
   // page lacks becomes "?".
   virtual std::string nameFromUtf16(const std::u16string& name);
+
+  // The programs that have any of these files open, where the system can tell; none otherwise.
+  virtual std::vector<Holder> holdersOf(const std::vector<std::string>& paths) {
+    (void)paths;
+    return {};
+  }
 };
 
 }  // namespace fs

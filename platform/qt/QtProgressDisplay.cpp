@@ -132,10 +132,39 @@ void QtProgressDisplay::beginWaiting(const std::string& title, const std::string
   dialog_->setLabelText(QString::fromStdString(text));
 }
 
+bool QtProgressDisplay::pause(const std::string& title, const std::string& text,
+                              std::chrono::milliseconds upTo) {
+  if (!dialog_) {
+    if (text.empty()) return true;
+    beginWaiting(title, text);
+    openedForPause_ = true;
+    // The step has been waiting for half a second already.
+    if (!cancelled_) dialog_->show();
+  } else if (!text.empty() && !pausing_) {
+    pausing_ = true;
+    dialog_->setRange(0, 0);
+    dialog_->setLabelText(QString::fromStdString(text));
+  }
+  return wait({}, upTo);
+}
+
+void QtProgressDisplay::resume() {
+  if (openedForPause_) {
+    end();
+    return;
+  }
+  if (pausing_ && dialog_) {
+    pausing_ = false;
+    dialog_->setRange(0, std::max(1, kib(total_)));
+  }
+}
+
 void QtProgressDisplay::open(const std::string& title, std::uint64_t totalBytes) {
   end();
   total_ = totalBytes;
   cancelled_ = false;
+  pausing_ = false;
+  openedForPause_ = false;
   clock_.start();
   auto* dialog = new ProgressDialog(QApplication::activeWindow());
   dialog_ = dialog;
@@ -202,6 +231,8 @@ bool QtProgressDisplay::wait(const std::vector<ProcessEndSignal>& endSignals,
 }
 
 void QtProgressDisplay::end() {
+  pausing_ = false;
+  openedForPause_ = false;
   if (dialog_) {
     dialog_->hide();
     dialog_->deleteLater();

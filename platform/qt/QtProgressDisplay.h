@@ -22,6 +22,9 @@ public:
   bool wait(const std::vector<ProcessEndSignal>& endSignals,
             std::chrono::milliseconds upTo) override;
   void end() override;
+  bool pause(const std::string& title, const std::string& text,
+             std::chrono::milliseconds upTo) override;
+  void resume() override;
 
   // The dialog while it exists, for tests.
   QProgressDialog* dialog() const { return dialog_.data(); }
@@ -34,6 +37,8 @@ private:
   QElapsedTimer clock_;
   std::uint64_t total_ = 0;
   bool cancelled_ = false;
+  bool pausing_ = false;  // a pause's text stands in place of the file
+  bool openedForPause_ = false;
 };
 
 // The width a window's frame needs for a title: the text in the title bar's usual bold face and

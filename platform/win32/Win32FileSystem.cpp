@@ -1,6 +1,7 @@
 #include "Win32FileSystem.h"
 
 #include <windows.h>
+#include <restartmanager.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,7 @@ fs::Error errorKind(DWORD code) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
     case ERROR_WRITE_PROTECT:
       return fs::Error::AccessDenied;
     case ERROR_DISK_FULL:
@@ -43,10 +45,57 @@ std::string systemTextOrCode(DWORD code) {
   return text.empty() ? "system error " + std::to_string(code) : text;
 }
 
-// The reason is the system's own text only: callers name the file and folder themselves.
-fs::Result failure(DWORD code) { return {errorKind(code), systemTextOrCode(code)}; }
+// Whether a failure is another program's open file, which lets go of it in a moment. A file
+// whose deletion is pending refuses every open with "access denied" until its last handle closes;
+// the status behind the error code tells it from a file the user may not touch.
+bool heldByAnother(DWORD code, bool deletePending) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+         code == ERROR_USER_MAPPED_FILE || (code == ERROR_ACCESS_DENIED && deletePending);
+}
 
-fs::Result lastError() { return failure(GetLastError()); }
+// The status of the thread's last failed call, as ntdll keeps it beside the error code.
+bool lastStatusIsDeletePending() {
+  using LastStatus = LONG(NTAPI*)();
+  static const LastStatus lastStatus = reinterpret_cast<LastStatus>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetLastNtStatus")));
+  constexpr LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
+  return lastStatus && lastStatus() == kStatusDeletePending;
+}
+
+// The reason is the system's own text only: callers name the file and folder themselves.
+fs::Result failure(DWORD code, bool deletePending = false) {
+  fs::Result result{errorKind(code), systemTextOrCode(code)};
+  result.inUse = heldByAnother(code, deletePending);
+  return result;
+}
+
+fs::Result lastError() {
+  const DWORD code = GetLastError();
+  return failure(code, code == ERROR_ACCESS_DENIED && lastStatusIsDeletePending());
+}
+
+// Whether another program has the file open without letting it be renamed or removed, which a
+// rename over it or its removal answers with "access denied" only.
+bool heldWithoutDelete(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// The failure of a rename or a removal of these files: an "access denied" that another program's
+// open file causes is worth trying again, like a sharing violation.
+fs::Result moveFailure(const std::vector<std::string>& paths) {
+  fs::Result result = lastError();
+  if (!result.inUse && result.error == fs::Error::AccessDenied) {
+    for (const std::string& path : paths)
+      if (heldWithoutDelete(path)) result.inUse = true;
+  }
+  return result;
+}
 
 // Closes a handle when it goes out of scope.
 class Handle {
@@ -161,7 +210,51 @@ HANDLE openSource(const std::string& source, fs::Result& result) {
   return h;
 }
 
+// What CopyFileExW's progress routine works with.
+struct CopyWatch {
+  const fs::CopyProgress* progress;
+  DWORD attributes;  // the new file's, from its first moment
+  bool failed = false;
+  std::uint64_t told = 0;  // the bytes done last told to the caller
+};
+
+// The caller hears of the copy every megabyte and at its end, not at every chunk that the
+// system copies (64 KiB at a time under Wine): each report keeps the progress window alive.
+constexpr std::uint64_t kReportEvery = 1024 * 1024;
+
+// CopyFileExW's progress routine. When the new file has just been made, it gets the attributes
+// of a new file (hidden while it has a temporary name, never read-only) before any data is in
+// it; then the bytes done of the file go to the caller, whose false cancels the copy.
+DWORD CALLBACK copyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER,
+                            LARGE_INTEGER, DWORD, DWORD reason, HANDLE, HANDLE target,
+                            LPVOID data) {
+  auto& watch = *static_cast<CopyWatch*>(data);
+  if (reason == CALLBACK_STREAM_SWITCH) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = watch.attributes;
+    if (!SetFileInformationByHandle(target, FileBasicInfo, &basic, sizeof basic)) {
+      watch.failed = true;
+      return PROGRESS_CANCEL;
+    }
+    return PROGRESS_CONTINUE;
+  }
+  const auto bytes = static_cast<std::uint64_t>(done.QuadPart);
+  if (!*watch.progress || (bytes < watch.told + kReportEvery && done.QuadPart < total.QuadPart))
+    return PROGRESS_CONTINUE;
+  watch.told = bytes;
+  return (*watch.progress)(bytes) ? PROGRESS_CONTINUE : PROGRESS_CANCEL;
+}
+
 }  // namespace
+
+Win32FileSystem::Win32FileSystem(Copier copier) : copier_(copier) {
+  // Wine's CopyFileExW copies 64 KiB at a time through the same calls as the program's own copy,
+  // with none of what Windows' copy does besides, and calls no progress routine: there the
+  // program's own copy keeps the progress window's bar and Cancel.
+  if (copier_ == Copier::Automatic)
+    copier_ = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") ? Copier::Own
+                                                                                 : Copier::System;
+}
 
 std::vector<fs::DirEntry> Win32FileSystem::findEntries(const std::string& searchPath) {
   std::vector<fs::DirEntry> entries;
@@ -204,6 +297,54 @@ fs::Result Win32FileSystem::canReplace(const std::string& path) {
 
 fs::Result Win32FileSystem::copyToNew(const std::string& source, const std::string& target,
                                       const fs::CopyProgress& progress) {
+  // The source's checks first, as the rest of the layer answers them: a folder is no file.
+  const DWORD attributes = GetFileAttributesA(source.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {fs::Error::IsDirectory, "Is a folder"};
+  return copier_ == Copier::Own ? ownCopy(source, target, progress)
+                                : systemCopy(source, target, progress);
+}
+
+fs::Result Win32FileSystem::systemCopy(const std::string& source, const std::string& target,
+                                       const fs::CopyProgress& progress) {
+  // Windows' own copy: what Windows does for its copies (block cloning on ReFS and Dev Drive,
+  // a copy made by the server on a network folder) comes with it. It keeps the modification
+  // time; COPY_FILE_FAIL_IF_EXISTS makes the new file exclusively, so a name in use is never
+  // overwritten.
+  const std::wstring from = wideFromAnsi(source);
+  const std::wstring to = wideFromAnsi(target);
+  BOOL cancel = FALSE;
+  CopyWatch watch{&progress, newFileAttributes(target)};
+  const BOOL copied = CopyFileExW(from.c_str(), to.c_str(), copyProgress, &watch, &cancel,
+                                  COPY_FILE_FAIL_IF_EXISTS);
+  if (!copied) {
+    const DWORD code = GetLastError();
+    const fs::Result failed =
+        failure(code, code == ERROR_ACCESS_DENIED && lastStatusIsDeletePending());
+    if (code == ERROR_REQUEST_ABORTED) {
+      DeleteFileW(to.c_str());
+      if (watch.failed) return {fs::Error::Other, "The new file's attributes could not be set"};
+      return {fs::Error::Cancelled, "Cancelled"};
+    }
+    // What was there before is not the copy's to remove.
+    if (failed.error != fs::Error::Exists) DeleteFileW(to.c_str());
+    return failed;
+  }
+  // The copy has the source's attributes: it gets those of a new file (hidden while it has a
+  // temporary name, never read-only), and reaches the disk before it counts as made.
+  fs::Result result;
+  if (!SetFileAttributesW(to.c_str(), newFileAttributes(target))) result = lastError();
+  if (result.ok()) {
+    Handle out(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!out.valid() || !FlushFileBuffers(out.get())) result = lastError();
+    else if (!out.close()) result = lastError();
+  }
+  if (!result.ok()) DeleteFileW(to.c_str());
+  return result;
+}
+
+fs::Result Win32FileSystem::ownCopy(const std::string& source, const std::string& target,
+                                    const fs::CopyProgress& progress) {
   fs::Result result;
   Handle in(openSource(source, result));
   if (!in.valid()) return result;
@@ -244,7 +385,7 @@ fs::Result Win32FileSystem::renameReplace(const std::string& from, const std::st
   const bool showing = isTemporary(from) && !isTemporary(to);
   const DWORD attributes = hiding ? GetFileAttributesA(from.c_str()) : 0;
   if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return lastError();
+    return moveFailure({from, to});
   if (hiding) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN))
       hiddenBefore_.insert(to);
@@ -258,12 +399,12 @@ fs::Result Win32FileSystem::renameReplace(const std::string& from, const std::st
 
 fs::Result Win32FileSystem::renameFolder(const std::string& from, const std::string& to) {
   // No replacing: MoveFileEx refuses it for folders, and an existing target is an error here.
-  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return lastError();
+  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return moveFailure({from});
   return fs::Result::success();
 }
 
 fs::Result Win32FileSystem::removeFile(const std::string& path) {
-  if (!DeleteFileA(path.c_str())) return lastError();
+  if (!DeleteFileA(path.c_str())) return moveFailure({path});
   return fs::Result::success();
 }
 
@@ -386,4 +527,68 @@ std::uint64_t Win32FileSystem::fileSize(const std::string& path) {
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return 0;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
   return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+std::vector<fs::Holder> Win32FileSystem::holdersOf(const std::vector<std::string>& paths) {
+  // The Restart Manager is there from Windows Vista on; it is loaded only when a file is held for
+  // good, which is rare.
+  HMODULE manager = LoadLibraryExA("rstrtmgr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!manager) return {};
+  using Start = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
+  using Register = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, RM_UNIQUE_PROCESS*, UINT, LPCWSTR*);
+  using List = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, LPDWORD);
+  using End = DWORD(WINAPI*)(DWORD);
+  auto find = [manager](const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(manager, name));
+  };
+  const auto start = reinterpret_cast<Start>(find("RmStartSession"));
+  const auto enrol = reinterpret_cast<Register>(find("RmRegisterResources"));
+  const auto list = reinterpret_cast<List>(find("RmGetList"));
+  const auto finish = reinterpret_cast<End>(find("RmEndSession"));
+  std::vector<fs::Holder> holders;
+  DWORD session = 0;
+  WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+  if (start && enrol && list && finish && start(&session, 0, key) == ERROR_SUCCESS) {
+    std::vector<std::wstring> wide;
+    for (const std::string& path : paths) wide.push_back(wideFromAnsi(path));
+    std::vector<LPCWSTR> names;
+    for (const std::wstring& name : wide) names.push_back(name.c_str());
+    std::vector<RM_PROCESS_INFO> found(4);
+    UINT needed = 0;
+    UINT count = static_cast<UINT>(found.size());
+    DWORD reasons = 0;
+    if (enrol(session, static_cast<UINT>(names.size()), names.data(), 0, nullptr, 0, nullptr) ==
+        ERROR_SUCCESS) {
+      DWORD listed = list(session, &needed, &count, found.data(), &reasons);
+      if (listed == ERROR_MORE_DATA) {
+        found.resize(needed);
+        count = needed;
+        listed = list(session, &needed, &count, found.data(), &reasons);
+      }
+      if (listed == ERROR_SUCCESS) {
+        for (UINT i = 0; i < count && i < found.size(); ++i) {
+          fs::Holder holder;
+          holder.name = ansiFromWide(found[i].strAppName,
+                                     static_cast<int>(wcsnlen(found[i].strAppName,
+                                                              CCH_RM_MAX_APP_NAME + 1)));
+          HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                       found[i].Process.dwProcessId);
+          if (process) {
+            WCHAR image[MAX_PATH * 4];
+            DWORD size = static_cast<DWORD>(std::size(image));
+            if (QueryFullProcessImageNameW(process, 0, image, &size)) {
+              const std::string full = ansiFromWide(image, static_cast<int>(size));
+              holder.executable = nameOf(full);
+            }
+            CloseHandle(process);
+          }
+          if (holder.name.empty()) holder.name = holder.executable;
+          if (!holder.name.empty()) holders.push_back(std::move(holder));
+        }
+      }
+    }
+    finish(session);
+  }
+  FreeLibrary(manager);
+  return holders;
 }

@@ -21,10 +21,41 @@ namespace {
 
 using Win32Accessible::kIID_IAccessible;
 
+// What only a screen reader needs (oleacc.dll, and oleaut32.dll for its strings), loaded when one
+// first asks for a window's object: a start with no assistive technology loads neither.
+struct AssistiveLibraries {
+  decltype(&CreateStdAccessibleObject) createStandard = nullptr;
+  decltype(&LresultFromObject) handToReader = nullptr;
+  decltype(&SysAllocStringLen) allocateString = nullptr;
+
+  bool loaded() const { return createStandard && handToReader && allocateString; }
+
+  static const AssistiveLibraries& get() {
+    static const AssistiveLibraries libraries = load();
+    return libraries;
+  }
+
+private:
+  static AssistiveLibraries load() {
+    AssistiveLibraries l;
+    const HMODULE oleacc = LoadLibraryExA("oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const HMODULE oleaut = LoadLibraryExA("oleaut32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!oleacc || !oleaut) return l;
+    l.createStandard = reinterpret_cast<decltype(&CreateStdAccessibleObject)>(
+        reinterpret_cast<void*>(GetProcAddress(oleacc, "CreateStdAccessibleObject")));
+    l.handToReader = reinterpret_cast<decltype(&LresultFromObject)>(
+        reinterpret_cast<void*>(GetProcAddress(oleacc, "LresultFromObject")));
+    l.allocateString = reinterpret_cast<decltype(&SysAllocStringLen)>(
+        reinterpret_cast<void*>(GetProcAddress(oleaut, "SysAllocStringLen")));
+    return l;
+  }
+};
+
 BSTR bstr(const std::string& text) {
   if (text.empty()) return nullptr;
   const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+  // Only objects handed over by handOver ask for strings, so the libraries are there.
+  BSTR out = AssistiveLibraries::get().allocateString(nullptr, static_cast<UINT>(length));
   if (out) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out, length);
   return out;
 }
@@ -38,7 +69,7 @@ HRESULT give(const std::string& text, BSTR* out) {
 
 HRESULT give(LONG value, VARIANT* out) {
   if (!out) return E_POINTER;
-  VariantInit(out);
+  *out = VARIANT{};
   out->vt = VT_I4;
   out->lVal = value;
   return S_OK;
@@ -196,7 +227,7 @@ public:
     if (!isSelf(child)) return standard_->get_accState(child, out);
     LONG state = 0;
     VARIANT own;
-    VariantInit(&own);
+    own = VARIANT{};
     if (SUCCEEDED(standard_->get_accState(child, &own)) && own.vt == VT_I4) state = own.lVal;
     // The standard object knows the window: focus, visibility, whether it takes input. What it
     // shows is the control's.
@@ -371,12 +402,15 @@ LRESULT handOver(HWND window, WPARAM wParam, Make make) {
   // The object goes to the screen reader through COM, which this thread may not have started.
   static const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   (void)com;
+  const AssistiveLibraries& libraries = AssistiveLibraries::get();
+  if (!libraries.loaded()) return 0;
   IAccessible* standard = nullptr;
-  if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, kIID_IAccessible, reinterpret_cast<void**>(&standard))) ||
+  if (FAILED(libraries.createStandard(window, OBJID_CLIENT, kIID_IAccessible,
+                                      reinterpret_cast<void**>(&standard))) ||
       !standard)
     return 0;
   IAccessible* own = make(standard);
-  const LRESULT result = LresultFromObject(kIID_IAccessible, wParam, own);
+  const LRESULT result = libraries.handToReader(kIID_IAccessible, wParam, own);
   own->Release();
   return result;
 }

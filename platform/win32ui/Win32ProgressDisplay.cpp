@@ -84,7 +84,8 @@ std::string fitted(HDC dc, const std::string& file, int room) {
 
 }  // namespace
 
-Win32ProgressDisplay::Win32ProgressDisplay(HINSTANCE instance) : instance_(instance) {
+Win32ProgressDisplay::Win32ProgressDisplay(HINSTANCE instance, ULONGLONG refreshEvery)
+    : instance_(instance), refreshEvery_(refreshEvery) {
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   WNDCLASSEXA cls{};
@@ -113,15 +114,56 @@ void Win32ProgressDisplay::begin(const std::string& title, std::uint64_t totalBy
 void Win32ProgressDisplay::beginWaiting(const std::string& title, const std::string& text) {
   open(title, 0);
   // Nothing to count: the bar moves on its own.
-  SetWindowLongPtrA(bar_, GWL_STYLE, GetWindowLongPtrA(bar_, GWL_STYLE) | PBS_MARQUEE);
-  SendMessageA(bar_, PBM_SETMARQUEE, TRUE, 0);
+  setMarquee(true);
   SetWindowTextA(text_, text.c_str());
+}
+
+void Win32ProgressDisplay::setMarquee(bool on) {
+  const LONG_PTR style = GetWindowLongPtrA(bar_, GWL_STYLE);
+  SetWindowLongPtrA(bar_, GWL_STYLE, on ? style | PBS_MARQUEE : style & ~PBS_MARQUEE);
+  SendMessageA(bar_, PBM_SETMARQUEE, on ? TRUE : FALSE, 0);
+}
+
+bool Win32ProgressDisplay::pause(const std::string& title, const std::string& text,
+                                 std::chrono::milliseconds upTo) {
+  if (!window_) {
+    if (text.empty()) {
+      Sleep(static_cast<DWORD>(std::max<long long>(0, upTo.count())));
+      return true;
+    }
+    beginWaiting(title, text);
+    openedForPause_ = true;
+    // The step has been waiting for half a second already.
+    started_ -= 500;
+  } else if (!text.empty() && !pausing_) {
+    pausing_ = true;
+    file_.clear();
+    counts_.clear();
+    SetWindowTextA(text_, text.c_str());
+    SetWindowTextA(countsText_, "");
+    setMarquee(true);
+  }
+  return wait({}, upTo);
+}
+
+void Win32ProgressDisplay::resume() {
+  if (openedForPause_) {
+    end();
+    return;
+  }
+  if (pausing_ && window_) {
+    pausing_ = false;
+    setMarquee(false);
+    SetWindowTextA(text_, "");
+  }
 }
 
 void Win32ProgressDisplay::open(const std::string& title, std::uint64_t totalBytes) {
   end();
   total_ = totalBytes;
   cancelled_ = false;
+  pausing_ = false;
+  openedForPause_ = false;
   started_ = GetTickCount64();
   owner_ = GetActiveWindow();
   // Laid out for the density of the window it shows over, which is where it appears.
@@ -260,6 +302,14 @@ void Win32ProgressDisplay::show() {
 
 bool Win32ProgressDisplay::update(const std::string& file, std::uint64_t doneBytes) {
   if (!window_) return !cancelled_;
+  // Once it shows, the window is brought up to date every refreshEvery_ at most: each count and
+  // bar position drawn is a repaint (under Wine, round trips to its server and the display), and
+  // a copy reports every chunk. Before that nothing is drawn, and every report is taken.
+  const ULONGLONG now = GetTickCount64();
+  if (file == file_ && IsWindowVisible(window_) && now - refreshed_ < refreshEvery_ &&
+      doneBytes < total_)
+    return !cancelled_;
+  refreshed_ = now;
   if (file != file_) {
     file_ = file;
     showFile();
@@ -323,6 +373,8 @@ void Win32ProgressDisplay::pumpMessages() {
 }
 
 void Win32ProgressDisplay::end() {
+  pausing_ = false;
+  openedForPause_ = false;
   for (HWND w : disabled_) EnableWindow(w, TRUE);
   disabled_.clear();
   if (window_) {

@@ -19,7 +19,10 @@
 // middle, so the window never changes size while it shows.
 class Win32ProgressDisplay : public ProgressDisplay {
 public:
-  explicit Win32ProgressDisplay(HINSTANCE instance = GetModuleHandleA(nullptr));
+  // refreshEvery: milliseconds between two refreshes of the shown window at the least (20 times
+  // a second); 0 shows every report.
+  explicit Win32ProgressDisplay(HINSTANCE instance = GetModuleHandleA(nullptr),
+                                ULONGLONG refreshEvery = 50);
   ~Win32ProgressDisplay() override;
   Win32ProgressDisplay(const Win32ProgressDisplay&) = delete;
   Win32ProgressDisplay& operator=(const Win32ProgressDisplay&) = delete;
@@ -32,6 +35,9 @@ public:
   bool wait(const std::vector<ProcessEndSignal>& endSignals,
             std::chrono::milliseconds upTo) override;
   void end() override;
+  bool pause(const std::string& title, const std::string& text,
+             std::chrono::milliseconds upTo) override;
+  void resume() override;
 
   // The window while it exists, for tests.
   HWND window() const { return window_; }
@@ -55,8 +61,10 @@ private:
   HFONT fontAt(unsigned dpi) const;  // a new font, or nullptr for the stock one
   Geometry measure(HFONT font, unsigned dpi) const;
   void showFile();
+  void setMarquee(bool on);
 
   HINSTANCE instance_;
+  ULONGLONG refreshEvery_;
   HWND window_ = nullptr;
   HWND text_ = nullptr;
   HWND countsText_ = nullptr;
@@ -69,7 +77,10 @@ private:
   std::string counts_;  // as shown
   std::vector<HWND> disabled_;
   ULONGLONG started_ = 0;
+  ULONGLONG refreshed_ = 0;  // when update() last brought the window up to date
   std::uint64_t total_ = 0;
   bool cancelled_ = false;
   bool quitting_ = false;  // the program's quit message was seen and queued again
+  bool pausing_ = false;   // a pause's text stands in place of the file
+  bool openedForPause_ = false;
 };

@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "ActiveLibraryRecord.h"
@@ -495,8 +496,9 @@ std::string Program::ModelTrash::moveToTrash(const std::string& folder) {
 
 Program::Program(ModelFileSystem& files, reg::Backend& registry) {
   trash_ = std::make_unique<ModelTrash>(files);
+  files_ = std::make_unique<fs::RetryingFileSystem>(files, pauses_);
   services_ = std::make_unique<Services>(
-      Services{registry, files, shell_, clock_, "C:\\Program Files\\Zarnet\\Molvane\\Molvane.exe"});
+      Services{registry, *files_, shell_, clock_, "C:\\Program Files\\Zarnet\\Molvane\\Molvane.exe"});
   services_->trash = trash_.get();
   shortcuts_ = std::make_unique<TextShortcuts>(files, kDesktop);
   services_->shortcuts = shortcuts_.get();
@@ -547,7 +549,13 @@ Finding explore(const Operation& operation, RegistryKind kind, const Limits& lim
       run.timeline.clear();  // starting is not the operation
       start = run.live;      // whatever starting changed is where the operation begins
     }
+    run.files.heldName = operation.heldName;
+    run.files.heldTries = operation.heldTries;
+    run.files.heldSkip = operation.heldSkip;
     if (operation.act) operation.act(program);
+    // A hold that never came to be tried would prove nothing.
+    if (!operation.heldName.empty() && run.files.heldTries == operation.heldTries)
+      throw std::logic_error(operation.name + ": \"" + operation.heldName + "\" was never held");
   }
   const std::vector<Step> steps = run.timeline.steps();
   finding.steps = steps.size();

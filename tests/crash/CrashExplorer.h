@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CrashModel.h"
+#include "FakeRetryPauses.h"
 #include "Fakes.h"
 #include "Main.h"
 #include "NewLibName.h"
@@ -58,6 +59,10 @@ private:
   std::unique_ptr<ModelTrash> trash_;
   // The desktop's shortcuts: files of the model disk, written as the Linux program writes them.
   std::unique_ptr<TextShortcuts> shortcuts_;
+  // The program's files layer: the model disk, with a step that another program holds tried
+  // again after pauses that take no time.
+  FakeRetryPauses pauses_;
+  std::unique_ptr<fs::RetryingFileSystem> files_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<TApplication> app_;
   TForm1* form1_ = nullptr;
@@ -96,6 +101,12 @@ struct Operation {
   // The desktop's shortcuts and the list of them must be on the side of the folders (as before
   // the operation, or as after it), not only each on a side of its own: they follow a rename.
   bool shortcutsFollowFolders = false;
+  // Another program has the file whose path ends so open for its first heldTries tries, while
+  // the operation runs (not at the start after a cut): the program waits and tries the same step
+  // again.
+  std::string heldName = {};
+  int heldTries = 0;
+  int heldSkip = 0;  // the steps on it before it is held
 };
 
 struct Limits {

@@ -187,6 +187,31 @@ fs::EntryKind ModelFileSystem::kindOf(const std::string& path) {
   return live_.nodes[node].folder ? fs::EntryKind::Directory : fs::EntryKind::File;
 }
 
+bool ModelFileSystem::held(const std::string& path, const std::string& other) {
+  if (heldTries <= 0 || heldName.empty()) return false;
+  auto ends = [this](const std::string& p) {
+    return p.size() >= heldName.size() &&
+           p.compare(p.size() - heldName.size(), heldName.size(), heldName) == 0;
+  };
+  if (!ends(path) && !ends(other)) return false;
+  if (heldSkip > 0) {
+    --heldSkip;
+    return false;
+  }
+  --heldTries;
+  return true;
+}
+
+namespace {
+
+fs::Result heldFailure() {
+  fs::Result r{fs::Error::AccessDenied, "The file is open in another program"};
+  r.inUse = true;
+  return r;
+}
+
+}  // namespace
+
 fs::Result ModelFileSystem::createDirectory(const std::string& path) {
   Place at;
   if (!place(path, at)) return failed(fs::Error::NotFound, "No such folder");
@@ -210,6 +235,7 @@ fs::Result ModelFileSystem::canReplace(const std::string&) { return fs::Result::
 
 fs::Result ModelFileSystem::copyToNew(const std::string& source, const std::string& target,
                                       const fs::CopyProgress& progress) {
+  if (held(source, target)) return heldFailure();
   const NodeId from = live_.find(source);
   if (from == kNoNode) return failed(fs::Error::NotFound, "No such file");
   if (live_.nodes[from].folder) return failed(fs::Error::IsDirectory, "Is a folder");
@@ -244,6 +270,7 @@ fs::Result ModelFileSystem::replaceWhole(const std::string& path, const std::str
 
 fs::Result ModelFileSystem::copyFile(const std::string& source, const std::string& target,
                                      const fs::CopyProgress& progress) {
+  if (held(source, target)) return heldFailure();
   const NodeId from = live_.find(source);
   if (from == kNoNode) return failed(fs::Error::NotFound, "No such file");
   if (live_.nodes[from].folder) return failed(fs::Error::IsDirectory, "Is a folder");
@@ -253,6 +280,7 @@ fs::Result ModelFileSystem::copyFile(const std::string& source, const std::strin
 }
 
 fs::Result ModelFileSystem::renameReplaceUnflushed(const std::string& from, const std::string& to) {
+  if (held(from, to)) return heldFailure();
   Place a, b;
   if (!place(from, a) || a.node == kNoNode) return failed(fs::Error::NotFound, "No such file");
   if (!place(to, b)) return failed(fs::Error::NotFound, "No such folder");
@@ -289,6 +317,7 @@ fs::Result ModelFileSystem::flushFolder(const std::string& folder) {
 }
 
 fs::Result ModelFileSystem::removeFile(const std::string& path) {
+  if (held(path)) return heldFailure();
   Place at;
   if (!place(path, at) || at.node == kNoNode) return failed(fs::Error::NotFound, "No such file");
   if (live_.nodes[at.node].folder) return failed(fs::Error::IsDirectory, "Is a folder");
@@ -297,6 +326,7 @@ fs::Result ModelFileSystem::removeFile(const std::string& path) {
 }
 
 fs::Result ModelFileSystem::writeFile(const std::string& path, const std::string& data) {
+  if (held(path)) return heldFailure();
   return replaceWhole(path, data);
 }
 

@@ -113,6 +113,12 @@ public:
   // that are never flushed, whatever the program asks.
   bool flushesFiles = true;
   bool flushesFolders = true;
+  // Another program has the file whose path ends so open for its first heldTries tries: a copy
+  // from it, a rename, removal or write of it answers a failure worth trying again, doing nothing.
+  // The tries before those (steps that find it free) are heldSkip.
+  std::string heldName;
+  int heldTries = 0;
+  int heldSkip = 0;
 
 private:
   struct Place {
@@ -127,6 +133,8 @@ private:
   void flush(NodeId folder, const std::string& what);
   void move(const Place& from, const Place& to, const std::string& what);
   void remove(const Place& at, const std::string& what);
+  // Whether a step on these paths finds one held, counting the try.
+  bool held(const std::string& path, const std::string& other = {});
   // A temporary beside the target, written whole and flushed, then renamed over it.
   fs::Result replaceWhole(const std::string& path, const std::string& data);
 

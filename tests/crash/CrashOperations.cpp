@@ -387,6 +387,19 @@ std::vector<Operation> all() {
       switchTo("switch to an empty library, recovery at start-up cut again", emptyWithout);
   emptyAgain.cutRecoveryToo = true;
   out.push_back(emptyAgain);
+  // A scanner has the iTunes folder's library file open as the switch begins: the first step on
+  // it waits and is tried again.
+  Operation held = switchTo("switch with save-back, the library file held for a moment", plain);
+  held.heldName = "iTunes\\" + std::string(kDatabase[0]);
+  held.heldTries = 3;
+  out.push_back(held);
+  // Held again when the switch moves it aside, between the copies and the renames.
+  Operation heldAside =
+      switchTo("switch with save-back, the library file held as it is moved aside", plain);
+  heldAside.heldName = held.heldName;
+  heldAside.heldSkip = 1;
+  heldAside.heldTries = 2;
+  out.push_back(heldAside);
   // Libraries of one, two and three of the four files.
   const struct {
     const char* name;

@@ -23,6 +23,10 @@ public:
   std::vector<std::string> waitings;
   std::vector<std::vector<ProcessEndSignal>> waits;
   int ends = 0;
+  // Each pause as "<title>: <text>", or "" for one that only keeps the window alive; and how
+  // often the pauses were over.
+  std::vector<std::string> pauses;
+  int resumes = 0;
 
   // Cancel at this update (counting from 1 over the display's life); 0: never. From then on
   // every update answers false until the next begin, as a dialog whose Cancel was pressed.
@@ -56,6 +60,12 @@ public:
     return !cancelWaiting;
   }
   void end() override { ++ends; }
+  bool pause(const std::string& title, const std::string& text,
+             std::chrono::milliseconds) override {
+    pauses.push_back(text.empty() ? std::string() : title + ": " + text);
+    return !cancelWaiting;
+  }
+  void resume() override { ++resumes; }
 
 private:
   bool cancelled_ = false;

@@ -4,12 +4,26 @@
 
 template <class Call, class Torn>
 fs::Result StepFaultFileSystem::step(const std::string& what, Call call, Torn torn) {
+  auto held = [] {
+    fs::Result r{fs::Error::AccessDenied, kHeldReason};
+    r.inUse = true;
+    return r;
+  };
+  if (heldTries_ > 0 && steps_ == holdStep_ && log_.back() == what) {
+    // The held step again.
+    if (heldTries_++ < holdTries_) return held();
+    return call();
+  }
   ++steps_;
   log_.push_back(what);
   if (steps_ == crashStep_) {
     crashed_ = true;
     torn();
     throw SimulatedCrash{};
+  }
+  if (steps_ == holdStep_ && holdTries_ > 0) {
+    heldTries_ = 1;
+    return held();
   }
   if (steps_ != failStep_) return call();
   failed_ = true;

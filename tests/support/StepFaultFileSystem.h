@@ -31,6 +31,17 @@ public:
   }
   // A crash leaves what a real one would: a copy or write in progress leaves a partial file.
   void crashAt(std::uint64_t step) { crashStep_ = step; }
+  // The chosen step finds its file held by another program for its first `tries` tries: each
+  // answers a failure worth trying again (Result::inUse) without doing anything. The same call
+  // made again at once is the same step tried again, not a step of its own.
+  static constexpr std::uint64_t kForever = ~std::uint64_t{0};
+  void holdAt(std::uint64_t step, std::uint64_t tries) {
+    holdStep_ = step;
+    holdTries_ = tries;
+  }
+  bool held() const { return heldTries_ > 0; }
+  // How many times the held step was tried, the first try included.
+  std::uint64_t heldTries() const { return heldTries_; }
 
   std::uint64_t steps() const { return steps_; }
   bool failed() const { return failed_; }
@@ -39,6 +50,7 @@ public:
   const std::vector<std::string>& log() const { return log_; }
 
   static constexpr const char* kReason = "injected failure";
+  static constexpr const char* kHeldReason = "held by another program";
 
   std::vector<fs::DirEntry> findEntries(const std::string& searchPath) override {
     return inner_.findEntries(searchPath);
@@ -84,5 +96,6 @@ private:
   std::uint64_t steps_ = 0, failStep_ = 0, crashStep_ = 0;
   Fault fault_ = Fault::Before;
   bool failed_ = false, crashed_ = false;
+  std::uint64_t holdStep_ = 0, holdTries_ = 0, heldTries_ = 0;
   std::vector<std::string> log_;
 };

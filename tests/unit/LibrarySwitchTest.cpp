@@ -13,12 +13,14 @@
 
 #include "DatabaseFiles.h"
 #include "ERegistryException.h"
+#include "FakeRetryPauses.h"
 #include "FaultyFileSystem.h"
 #include "LibrarySwitch.h"
 #include "RealFaults.h"
 #include "ReplacedFiles.h"
 #include "StepFaultFileSystem.h"
 #include "TempDir.h"
+#include "files/RetryingFileSystem.h"
 
 #if defined(_WIN32)
 #include "win32/Win32FileSystem.h"
@@ -605,6 +607,81 @@ TEST_F(LibrarySwitchTest, FailureAtAnyStepChangesNothing) {
         EXPECT_TRUE(recovered == withoutTemporaries(after)) << differences(recovered, after);
       }
       EXPECT_GT(refused, 5) << sc.what;
+    }
+  }
+}
+
+// Another program holds the file of the k-th step for some tries (a scanner, the indexer), for
+// every k over a whole switch. Held briefly, the step is tried again, the same step, and the
+// switch is made; held for good, it gives up after 10 s and leaves everything as it was (or, at a
+// step of tidying up after the switch was made, the switch made). Cancelled while it waits, the
+// switch is undone.
+TEST_F(LibrarySwitchTest, AFileHeldAtAnyStepIsWaitedOutOrChangesNothing) {
+  using std::chrono::milliseconds;
+  const std::uint64_t forever = StepFaultFileSystem::kForever;
+  struct Holding {
+    std::uint64_t tries;
+    bool cancel;
+  };
+  const Holding holdings[] = {{1, false}, {3, false}, {40, false}, {forever, false}, {forever, true}};
+  for (const Scenario& sc : {kScenarios[0], kEmptyScenarios[0]}) {
+    for (const Holding holding : holdings) {
+      int unchanged = 0;
+      for (std::uint64_t k = 1;; ++k) {
+        SCOPED_TRACE(std::string(sc.what) + ", step " + std::to_string(k) + " held for " +
+                     (holding.tries == forever ? "good" : std::to_string(holding.tries) + " tries") +
+                     (holding.cancel ? ", cancelled" : ""));
+        ASSERT_LT(k, 400u);
+        Attempt t(next());
+        t.scene.earlierSets();
+        const SwitchRequest request = t.scene.request(sc.saveBack, sc.prev, sc.sel);
+        const Snapshot before = snapshot(t.scene.music);
+        StepFaultFileSystem held(disk);
+        held.holdAt(k, holding.tries);
+        FakeRetryPauses pauses;
+        if (holding.cancel) pauses.cancelAt = 3;
+        fs::RetryingFileSystem files(held, pauses);
+        const milliseconds start = pauses.now();
+        LibrarySwitch librarySwitch(files, t.scene.store());
+        LibrarySwitch::Outcome outcome = LibrarySwitch::Outcome::Done;
+        std::string message;
+        try {
+          outcome = librarySwitch.run(request);
+        } catch (const SwitchFailure& e) {
+          message = e.what();
+        }
+        if (!held.held()) break;  // k is past the last step
+        const milliseconds waited = pauses.now() - start;
+        const Snapshot after = snapshot(t.scene.music);
+        if (holding.tries <= 3) {
+          EXPECT_EQ(message, "");
+          EXPECT_EQ(outcome, LibrarySwitch::Outcome::Done);
+          EXPECT_EQ(waited, milliseconds(holding.tries == 1 ? 50 : 350));
+          const Snapshot expected = switched(before, request);
+          EXPECT_TRUE(after == expected) << differences(after, expected);
+          continue;
+        }
+        EXPECT_EQ(waited, milliseconds(holding.cancel ? 350 : 10000));
+        if (!message.empty() || outcome == LibrarySwitch::Outcome::Cancelled) {
+          ++unchanged;
+          if (!holding.cancel) {
+            EXPECT_NE(message.find(StepFaultFileSystem::kHeldReason), std::string::npos) << message;
+            EXPECT_NE(message.find("Nothing was changed"), std::string::npos) << message;
+          } else {
+            EXPECT_EQ(message, "") << "a cancel is no failure";
+          }
+          EXPECT_TRUE(after == before) << differences(after, before);
+          EXPECT_EQ(t.scene.storedName, "Lib A");
+          continue;
+        }
+        const std::string problems = madeWithSetsInPart(withoutTemporaries(after), before, request);
+        EXPECT_TRUE(problems.empty()) << problems;
+        EXPECT_EQ(t.scene.storedName, sc.sel);
+        LibrarySwitch(disk, t.scene.store()).recover(request.musicFolder);
+        const Snapshot recovered = snapshot(t.scene.music);
+        EXPECT_TRUE(recovered == withoutTemporaries(after)) << differences(recovered, after);
+      }
+      if (holding.tries > 3) EXPECT_GT(unchanged, 5) << sc.what;
     }
   }
 }

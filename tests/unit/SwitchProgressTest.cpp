@@ -96,10 +96,14 @@ TEST_P(SwitchProgressBothWays, FiguresRiseToTheBytesOfEveryCopy) {
   ASSERT_GE(display.updates.size(), total / 5);
   const std::vector<std::string> tickedNames = ticked();
   const std::set<std::string> names(tickedNames.begin(), tickedNames.end());
+  // The first report comes before any copy, at 0 bytes, so that a wait for a file another
+  // program holds already shows in the switch's window; each one after it says more.
+  ASSERT_FALSE(display.updates.empty());
+  EXPECT_EQ(display.updates.front().done, 0u);
   std::uint64_t previous = 0;
   std::set<std::string> shown;
   for (const auto& u : display.updates) {
-    EXPECT_GT(u.done, previous) << u.file;
+    if (&u != &display.updates.front()) EXPECT_GT(u.done, previous) << u.file;
     EXPECT_LE(u.done, total) << u.file;
     EXPECT_TRUE(names.count(u.file)) << u.file;
     shown.insert(u.file);

@@ -678,7 +678,8 @@ class Win32BackendDpiProgress : public Win32BackendDpi,
 
 TEST_P(Win32BackendDpiProgress, EveryTextFitsWithMarginsOfSevenDialogUnits) {
   const ProgressTexts& c = GetParam();
-  Win32ProgressDisplay progress;
+  // Every count drawn, however quickly they come.
+  Win32ProgressDisplay progress(GetModuleHandleA(nullptr), 0);
   progress.begin(c.title, c.total);
   ASSERT_NE(progress.window(), nullptr);
   RECT first{};

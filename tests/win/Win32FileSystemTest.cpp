@@ -9,11 +9,15 @@
 #include <set>
 #include <string>
 
+#include <thread>
+
 #include "CaseNames.h"
 #include "FolderNames.h"
 #include "SearchMaskCases.h"
+#include "ShownRetryPauses.h"
 #include "TempDir.h"
 #include "WinTestSupport.h"
+#include "files/RetryingFileSystem.h"
 #include "win32/Win32FileSystem.h"
 
 namespace {
@@ -326,6 +330,44 @@ TEST_F(Win32FileSystemTest, CopyToNewNeverReplacesAnExistingFile) {
   EXPECT_EQ(writeTime(at("fresh.bin")), long_ago);
 }
 
+// Windows' own copy, which the program takes where the system reports its progress, keeps the
+// promises of the program's own: a new file only, the data and modification time, a file that can
+// be written to, hidden while it has a temporary name. (Wine's copy reports no progress, so
+// progress and Cancel are the own copy's, tested above.)
+TEST_F(Win32FileSystemTest, WindowsOwnCopyKeepsThePromisesOfTheLayersCopy) {
+  Win32FileSystem system(Win32FileSystem::Copier::System);
+  const std::string data = pattern(700 * 1024 + 13);
+  put("source.bin", data);
+  put("taken.bin", "already here");
+  const std::uint64_t long_ago = 125911584000000000ull;
+  setWriteTime(at("source.bin"), long_ago);
+  ASSERT_TRUE(SetFileAttributesA(at("source.bin").c_str(), FILE_ATTRIBUTE_READONLY));
+
+  EXPECT_EQ(system.copyToNew(at("source.bin"), at("taken.bin")).error, fs::Error::Exists);
+  EXPECT_EQ(content("taken.bin"), "already here");
+  EXPECT_EQ(system.copyToNew(at("missing.bin"), at("fresh.bin")).error, fs::Error::NotFound);
+
+  const fs::Result r = system.copyToNew(at("source.bin"), at(".molvane-copy-test"));
+  ASSERT_TRUE(r.ok()) << r.reason;
+  EXPECT_TRUE(sameBytes(content(".molvane-copy-test"), data));
+  EXPECT_EQ(writeTime(at(".molvane-copy-test")), long_ago);
+  const DWORD attributes = GetFileAttributesA(at(".molvane-copy-test").c_str());
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_FALSE(attributes & FILE_ATTRIBUTE_READONLY);
+
+  ASSERT_TRUE(system.copyFile(at("source.bin"), at("taken.bin")).ok());
+  EXPECT_TRUE(sameBytes(content("taken.bin"), data));
+  EXPECT_FALSE(GetFileAttributesA(at("taken.bin").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(names(), (std::vector<std::string>{".molvane-copy-test", "source.bin", "taken.bin"}));
+  SetFileAttributesA(at("source.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+  {
+    Held other(at("source.bin"));
+    const fs::Result held = system.copyToNew(at("source.bin"), at("new.bin"));
+    EXPECT_TRUE(held.inUse) << held.reason;
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{".molvane-copy-test", "source.bin", "taken.bin"}));
+}
+
 TEST_F(Win32FileSystemTest, RenameReplacesUnlessTheTargetIsHeld) {
   put("from", "new");
   put("to", "old");
@@ -338,6 +380,63 @@ TEST_F(Win32FileSystemTest, RenameReplacesUnlessTheTargetIsHeld) {
   ASSERT_TRUE(files.renameReplace(at("from"), at("to")).ok());
   EXPECT_EQ(content("to"), "new");
   EXPECT_EQ(names(), (std::vector<std::string>{"to"}));
+}
+
+// A file another program has open is worth trying again a moment later; a read-only target or a
+// missing file is not.
+TEST_F(Win32FileSystemTest, AFileAnotherProgramHasOpenIsWorthTryingAgain) {
+  put("source.bin", "data");
+  put("target.bin", "old");
+  {
+    Held other(at("source.bin"));
+    const fs::Result copy = files.copyToNew(at("source.bin"), at("new.bin"));
+    EXPECT_EQ(copy.error, fs::Error::AccessDenied) << copy.reason;
+    EXPECT_TRUE(copy.inUse) << copy.reason;
+    const fs::Result removal = files.removeFile(at("source.bin"));
+    EXPECT_EQ(removal.error, fs::Error::AccessDenied) << removal.reason;
+    EXPECT_TRUE(removal.inUse) << removal.reason;
+    std::string unread;
+    const fs::Result read = files.readFile(at("source.bin"), unread);
+    EXPECT_TRUE(read.inUse) << read.reason;
+  }
+  put("from", "new");
+  {
+    Held other(at("target.bin"));
+    const fs::Result rename = files.renameReplace(at("from"), at("target.bin"));
+    EXPECT_EQ(rename.error, fs::Error::AccessDenied) << rename.reason;
+    EXPECT_TRUE(rename.inUse) << rename.reason;
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"from", "source.bin", "target.bin"}));
+  ASSERT_TRUE(SetFileAttributesA(at("target.bin").c_str(), FILE_ATTRIBUTE_READONLY));
+  const fs::Result readOnly = files.renameReplace(at("from"), at("target.bin"));
+  EXPECT_EQ(readOnly.error, fs::Error::AccessDenied);
+  EXPECT_FALSE(readOnly.inUse);
+  SetFileAttributesA(at("target.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+  const fs::Result missing = files.removeFile(at("missing.bin"));
+  EXPECT_EQ(missing.error, fs::Error::NotFound);
+  EXPECT_FALSE(missing.inUse);
+}
+
+// Through the retrying layer, in real time: a file let go within the wait is copied.
+TEST_F(Win32FileSystemTest, AFileLetGoWhileTheCopyWaitsIsCopied) {
+  const std::string data = pattern(300 * 1024);
+  put("source.bin", data);
+  put("target.bin", "old");
+  HANDLE holder = holdExclusively(at("source.bin"));
+  std::thread lettingGo([holder] {
+    Sleep(300);
+    CloseHandle(holder);
+  });
+  ShownRetryPauses pauses(nullptr, "Molvane");
+  fs::RetryingFileSystem retrying(files, pauses);
+  const auto start = pauses.now();
+  const fs::Result r = retrying.copyFile(at("source.bin"), at("target.bin"));
+  const auto waited = pauses.now() - start;
+  lettingGo.join();
+  ASSERT_TRUE(r.ok()) << r.reason;
+  EXPECT_TRUE(sameBytes(content("target.bin"), data));
+  EXPECT_GE(waited.count(), 250);
+  EXPECT_EQ(names(), (std::vector<std::string>{"source.bin", "target.bin"}));
 }
 
 TEST_F(Win32FileSystemTest, WritesAndReadsWholeFiles) {

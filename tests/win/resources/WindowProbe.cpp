@@ -15,10 +15,17 @@
 //                                           what it was doing: the window is enabled (no box or
 //                                           progress window of its own holds it) and its thread
 //                                           has come back to its message loop and answers
+//   molvane_window_probe watch-texts CAPTION SECONDS
+//                                           for that long, looks at the window every 20 ms and
+//                                           prints each text of its static controls once, the
+//                                           first time it is seen: a text shown for a moment
+//                                           that separate probes could miss
 // Exit code 0 when a window was found, 1 when none was, 2 on bad arguments.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,13 +68,45 @@ BOOL CALLBACK printStatic(HWND control, LPARAM) {
   return TRUE;
 }
 
+BOOL CALLBACK collectStatic(HWND control, LPARAM data) {
+  char kind[32] = {};
+  GetClassNameA(control, kind, sizeof kind);
+  if (lstrcmpiA(kind, "Static") != 0) return TRUE;
+  std::vector<char> text(static_cast<std::size_t>(GetWindowTextLengthA(control)) + 1);
+  GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
+  if (text[0] != '\0') reinterpret_cast<std::vector<std::string>*>(data)->push_back(text.data());
+  return TRUE;
+}
+
+int watchTexts(const std::string& caption, DWORD seconds) {
+  std::set<std::string> seen;
+  const ULONGLONG end = GetTickCount64() + seconds * 1000ull;
+  while (GetTickCount64() < end) {
+    Search search{caption, {}};
+    EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
+    std::vector<std::string> texts;
+    if (!search.found.empty())
+      EnumChildWindows(search.found.front(), collectStatic, reinterpret_cast<LPARAM>(&texts));
+    for (const std::string& text : texts)
+      if (seen.insert(text).second) {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+      }
+    Sleep(20);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "watch-texts")
+    return watchTexts(argv[2], static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
   const bool press = argc == 4 && std::string(argv[1]) == "press";
   if (argc != 3 && !press) {
     std::fprintf(stderr, "usage: molvane_window_probe minimize|state|checkboxes|texts|idle CAPTION\n"
-                         "       molvane_window_probe press CAPTION TEXT\n");
+                         "       molvane_window_probe press CAPTION TEXT\n"
+                         "       molvane_window_probe watch-texts CAPTION SECONDS\n");
     return 2;
   }
   const std::string command = argv[1];
