@@ -9,6 +9,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "DatabaseFiles.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
 #include "registry/FileHiveRegistry.h"
@@ -73,6 +74,13 @@ void writeData(const std::filesystem::path& file, std::uint64_t bytes, std::uint
   std::vector<std::uint64_t> block(1u << 17);  // 1 MiB
   std::uint64_t state = 0x9E3779B97F4A7C15ull ^ seed;
   std::uint64_t left = bytes;
+  // A library file begins with the header iTunes writes, so that Molvane takes it as whole.
+  LibraryFileHeader libraryHeader;
+  libraryHeader.recordedLength = static_cast<std::uint32_t>(bytes);
+  const std::string header =
+      file.filename() == LibraryFiles[0] && bytes >= libraryHeader.headerLength
+          ? libraryHeader.bytes()
+          : std::string();
   while (left > 0) {
     for (std::uint64_t& word : block) {
       // xorshift64: cheap data that does not compress.
@@ -81,6 +89,7 @@ void writeData(const std::filesystem::path& file, std::uint64_t bytes, std::uint
       state ^= state << 17;
       word = state;
     }
+    if (left == bytes) std::memcpy(block.data(), header.data(), header.size());
     const std::size_t chunk =
         static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size() * sizeof(block[0])));
     const char* p = reinterpret_cast<const char*>(block.data());

@@ -1,7 +1,9 @@
 #include "LibraryImport.h"
 
 #include "FolderNames.h"
+#include "ITunesVersion.h"
 #include "LibraryFiles.h"
+#include "LibraryHeader.h"
 #include "LibraryNames.h"
 #include "Locations.h"
 #include "Quoted.h"
@@ -49,7 +51,23 @@ std::string LibraryImport::refusal(const std::string& folder) {
   }
   if (files_.kindOf(Locations::inFolder(folder, LibraryFiles[0])) != fs::EntryKind::File)
     return shown + " holds no iTunes library: there is no " + quoted(LibraryFiles[0]) + " in it.";
+  if (const LibraryHeader header =
+          LibraryHeader::read(files_, Locations::inFolder(folder, LibraryFiles[0]));
+      !header.whole && !header.unreadable)
+    return "The library file in " + shown + " is damaged: " + header.damage +
+           ". iTunes could not open it, so Molvane does not bring it in.";
   return {};
+}
+
+std::string LibraryImport::newerITunesNote(const std::string& folder,
+                                           const std::string& installedVersion) {
+  if (installedVersion.empty()) return {};
+  const LibraryHeader header =
+      LibraryHeader::read(files_, Locations::inFolder(folder, LibraryFiles[0]));
+  if (!header.whole || !isNewerITunes(header.version, installedVersion)) return {};
+  return "The library in " + quoted(files_.shownPath(folder)) + " was last saved by iTunes " +
+         header.version + ", newer than the iTunes on this computer (" + installedVersion +
+         "), which may refuse to open it.";
 }
 
 std::string LibraryImport::proposedName(const std::string& folder) {

@@ -18,8 +18,13 @@ public:
   static constexpr const char* kPickerTitle = "Add library from folder";
 
   // Why the library in the folder cannot be brought in, in words for the user; empty when it
-  // can. The slots in use are asked of LibraryAdder, before the folder is chosen.
+  // can. The slots in use are asked of LibraryAdder, before the folder is chosen. A damaged
+  // library file is refused, with what is wrong with it.
   std::string refusal(const std::string& folder);
+
+  // What the user is told before bringing in a library saved by an iTunes newer than
+  // installedVersion (empty when that is not known: nothing is then compared); empty otherwise.
+  std::string newerITunesNote(const std::string& folder, const std::string& installedVersion);
 
   // The name the name dialog proposes: the folder's own, where the rules for a new library's
   // name allow it; else nothing.

@@ -34,7 +34,8 @@ CommandOutcome MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Cloc
                              const std::vector<ITunesPreferenceFile>& iTunesPreferences,
                              FailureReporter* reporter,
                              const std::vector<std::string>& appPackageFolders,
-                             ProcessControl* programs, bool startITunes) {
+                             ProcessControl* programs, bool startITunes,
+                             InstalledITunes* installedITunes) {
   constexpr const char* kTitle = "Making library active";
   const std::uint8_t prev = g.ActiveLib;
   const auto sel = static_cast<std::uint8_t>(v.LibGroup.ItemIndex());
@@ -86,6 +87,25 @@ CommandOutcome MakeLibActive(Globals& g, MainView v, fs::FileSystem& files, Cloc
   // the user still wants it.
   if (!appleMusicWouldNotMatterOrUserAgrees(files, appPackageFolders, reporter) ||
       !iTunesWouldSeeOrUserAgrees(g.MusicFolder, files, iTunesPreferences, reporter))
+    return CommandOutcome::Declined;
+
+  // A damaged library file in the iTunes folder is not saved over the active library's own
+  // copy unasked; skipped, it is kept with what the switch replaces, as every replaced file is.
+  if (request.saveBack) {
+    const SaveBackChoice choice = saveBackChoice(files, g.MusicFolder, request.previousLibrary,
+                                                 request.selectedLibrary, reporter);
+    if (choice == SaveBackChoice::Declined) return CommandOutcome::Declined;
+    if (choice == SaveBackChoice::Skip) request.saveBack = false;
+  }
+  // Made active again with the save-back, the library takes the iTunes folder's own file;
+  // otherwise its folder's file goes into the iTunes folder, and is looked at first.
+  if (!(request.saveBack && sel == prev) &&
+      !libraryFileSoundOrUserAgrees(
+          files,
+          Locations::inFolder(Locations::libraryFolder(g.MusicFolder, request.selectedLibrary),
+                              LibraryFiles[0]),
+          request.selectedLibrary, installedITunes ? installedITunes->version() : std::string(),
+          reporter))
     return CommandOutcome::Declined;
 
   // iTunes' library leaves the iTunes folder only when the user says so; with no one to ask, the

@@ -11,6 +11,7 @@
 #include "clock/Clock.h"
 #include "controls/ProgressDisplay.h"
 #include "files/FileSystem.h"
+#include "process/InstalledITunes.h"
 #include "process/ProcessControl.h"
 #include "process/ProcessProbe.h"
 
@@ -31,10 +32,17 @@
 // music the user sees is then no longer iTunes'. So too for a library that holds no "iTunes
 // Library.itl", whose making active lets iTunes start a new library. Whatever is asked, the
 // iTunes folder's database files that the library lacks move into the set of replaced files.
+// Before the library file of the library made active goes into the iTunes folder, the user is
+// asked when it is damaged, or was saved by an iTunes newer than installedITunes's (none: not
+// known, nothing compared); No changes nothing. When the save-back would write a damaged
+// library file from the iTunes folder over the active library's own copy, the user is asked
+// whether to switch without saving back; the iTunes folder's files are then kept with what the
+// switch replaces.
 // Answers how it ended; a raised failure has changed nothing.
 CommandOutcome MakeLibActive(Globals& globals, MainView view, fs::FileSystem& files, Clock& clock,
                              ProcessProbe* processes = nullptr, ProgressDisplay* progress = nullptr,
                              const std::vector<ITunesPreferenceFile>& iTunesPreferences = {},
                              FailureReporter* reporter = nullptr,
                              const std::vector<std::string>& appPackageFolders = {},
-                             ProcessControl* programs = nullptr, bool startITunes = false);
+                             ProcessControl* programs = nullptr, bool startITunes = false,
+                             InstalledITunes* installedITunes = nullptr);

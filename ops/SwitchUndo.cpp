@@ -143,7 +143,8 @@ LibrarySwitch::Plan SwitchUndo::plan(const Candidate& c, bool saveBack,
 
 CommandOutcome SwitchUndo::run(Clock& clock, ProcessProbe* processes, ProgressDisplay* progress,
                                const std::vector<ITunesPreferenceFile>& iTunesPreferences,
-                               FailureReporter* reporter, ProcessControl* programs) {
+                               FailureReporter* reporter, ProcessControl* programs,
+                               InstalledITunes* installedITunes) {
   constexpr const char* kTitle = "Undoing the last switch";
   const Candidate c = candidate();
   if (!c.ok()) throw SwitchFailure(c.why);
@@ -154,8 +155,27 @@ CommandOutcome SwitchUndo::run(Clock& clock, ProcessProbe* processes, ProgressDi
   if (!iTunesWouldSeeOrUserAgrees(g_.MusicFolder, files_, iTunesPreferences, reporter))
     return CommandOutcome::Declined;
 
-  const LibrarySwitch::Plan plan =
-      this->plan(c, saveBack, LibraryLists::tickedFiles(v_.CheckListBox1), clock.now());
+  const std::vector<std::string> ticked = LibraryLists::tickedFiles(v_.CheckListBox1);
+  LibrarySwitch::Plan plan = this->plan(c, saveBack, ticked, clock.now());
+  const std::string iTunesFolder = Locations::iTunesFolder(g_.MusicFolder);
+  const auto libraryFileCopy = [&](const std::string& folder) {
+    for (const LibrarySwitch::Copy& copy : plan.copies)
+      if (copy.folder == folder && copy.name == LibraryFiles[0]) return copy.source;
+    return std::string();
+  };
+  // As a switch does: a damaged library file of the iTunes folder is not saved over the active
+  // library's own copy unasked, and the file put back into the iTunes folder is looked at.
+  if (!libraryFileCopy(Locations::libraryFolder(g_.MusicFolder, c.record.to)).empty()) {
+    const SaveBackChoice choice =
+        saveBackChoice(files_, g_.MusicFolder, c.record.to, c.record.from, reporter);
+    if (choice == SaveBackChoice::Declined) return CommandOutcome::Declined;
+    if (choice == SaveBackChoice::Skip) plan = this->plan(c, false, ticked, plan.when);
+  }
+  if (const std::string back = libraryFileCopy(iTunesFolder);
+      !back.empty() && !libraryFileSoundOrUserAgrees(
+                           files_, back, c.record.from,
+                           installedITunes ? installedITunes->version() : std::string(), reporter))
+    return CommandOutcome::Declined;
   if (!iTunes.quit(progress, kTitle)) return CommandOutcome::Declined;
   SwitchProgressShown shown(progress, kTitle);
   if (LibrarySwitch(files_, storeName_).run(plan, std::ref(shown)) != LibrarySwitch::Outcome::Done)

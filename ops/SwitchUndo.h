@@ -14,6 +14,7 @@
 #include "clock/Clock.h"
 #include "controls/ProgressDisplay.h"
 #include "files/FileSystem.h"
+#include "process/InstalledITunes.h"
 #include "process/ProcessControl.h"
 #include "process/ProcessProbe.h"
 
@@ -46,10 +47,12 @@ public:
   // The whole command as the window runs it: refusals (no set to undo) raised as exceptions;
   // while iTunes runs, whether to quit it and start it again after the undo (refused without
   // programs to quit it, as MakeLibActive does); the question, iTunes' preferences question,
-  // the undo with its progress, the lamp and the file list. Answers how it ended.
+  // the questions of a switch about the library files (see MakeLibActive), the undo with its
+  // progress, the lamp and the file list. Answers how it ended.
   CommandOutcome run(Clock& clock, ProcessProbe* processes, ProgressDisplay* progress,
                      const std::vector<ITunesPreferenceFile>& iTunesPreferences,
-                     FailureReporter* reporter, ProcessControl* programs = nullptr);
+                     FailureReporter* reporter, ProcessControl* programs = nullptr,
+                     InstalledITunes* installedITunes = nullptr);
 
 private:
   fs::FileSystem& files_;

@@ -4,6 +4,7 @@
 #include "ActiveLibraryStore.h"
 #include "ITunesCheck.h"
 #include "LibraryAdder.h"
+#include "LibraryDescription.h"
 #include "LibraryExporter.h"
 #include "LibraryFiles.h"
 #include "LibraryImport.h"
@@ -137,6 +138,8 @@ void TForm1::FormCreate(TObject*) {
 
   CheckBox1->SetCheckedQuietly(reg.ReadBool("Overwrite Library"));
   CheckBox2->SetCheckedQuietly(reg.ReadBool("Copy Content"));
+  // The slots say what they hold from the first paint on.
+  NameSlots();
 }
 
 bool TForm1::SeedFirstLibrary() {
@@ -207,6 +210,15 @@ void TForm1::NameSlots() {
     // the first slot only for want of another place: no slot is said to be active.
     else if (slot == lamp && globals_.ActiveLibKnown) name += kActiveSlotSuffix;
     LibGroup->SetItemAccessibleName(slot, name);
+    LibGroup->SetItemDescription(
+        slot, slot < globals_.LibCount
+                  ? libraryDescription(
+                        services_.files,
+                        Locations::libraryFolder(globals_.MusicFolder, LibGroup->Item(slot)),
+                        [this](const LocalTime& when) {
+                          return Application().Backend().shownDateTime(when);
+                        })
+                  : std::string());
   }
 }
 
@@ -218,10 +230,10 @@ CommandOutcome TForm1::MakeActiveAndStartITunes(TObject*) { return Activate(true
 
 CommandOutcome TForm1::Activate(bool startITunes) {
   try {
-    return ::MakeLibActive(globals_, view(), services_.files, services_.clock,
-                           services_.processes, services_.progress, services_.iTunesPreferences,
+    return ::MakeLibActive(globals_, view(), services_.files, services_.clock, services_.processes,
+                           services_.progress, services_.iTunesPreferences,
                            &Application().Reporter(), services_.appPackageFolders,
-                           services_.programs, startITunes);
+                           services_.programs, startITunes, services_.installedITunes);
   } catch (const std::exception& e) {
     Application().ShowException(e);
     return CommandOutcome::Failed;
@@ -366,7 +378,7 @@ void TForm1::UndoLastSwitch(TObject*) {
   SwitchUndo(services_.files, globals_, view(), lists_,
              activeLibraryStore(globals_, services_.files))
       .run(services_.clock, services_.processes, services_.progress, services_.iTunesPreferences,
-           &Application().Reporter(), services_.programs);
+           &Application().Reporter(), services_.programs, services_.installedITunes);
 }
 
 int runCommand(TApplication& app, TForm1* main, const CommandLine::Request& request) {
@@ -425,6 +437,13 @@ void TForm1::BringInFolder(const std::string& folder) {
     Application().Reporter().showInformation(why);
     return;
   }
+  if (const std::string note =
+          LibraryImport(services_.files, globals_, view())
+              .newerITunesNote(folder, services_.installedITunes
+                                           ? services_.installedITunes->version()
+                                           : std::string());
+      !note.empty())
+    Application().Reporter().showInformation(note);
   NameDialog().AddLibFromFolder(*this, folder);
 }
 

@@ -95,7 +95,9 @@ public:
 
   // Tells a screen reader what the lamp shows: the slot it stands beside is the active library
   // ("Lib 2, active") when Molvane knows which library that is, and a slot without a library is
-  // no library. Runs after every handler, so it follows the lamp however it moved.
+  // no library. Runs after every handler, so it follows the lamp however it moved; so too
+  // each library's description (its tooltip), read from its library file's header, which a
+  // switch, an undo or an add may have changed.
   void NameSlots();
   static constexpr const char* kActiveSlotSuffix = ", active";
   static constexpr const char* kEmptySlotName = "Empty slot";

@@ -21,23 +21,25 @@
 #include "win32/Win32Clock.h"
 #include "win32/Win32DesktopShortcuts.h"
 #include "win32/Win32FileSystem.h"
+#include "win32/Win32InstalledITunes.h"
 #include "win32/Win32KnownFolders.h"
 #include "win32/Win32ProcessControl.h"
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
-#include "win32/Win32Trash.h"
 #include "win32/Win32SingleInstance.h"
+#include "win32/Win32Trash.h"
 #else
 #include "posix/FreedesktopShortcuts.h"
+#include "posix/FreedesktopTrash.h"
 #include "posix/PosixClock.h"
 #include "posix/PosixFileSystem.h"
 #include "posix/ProcProcessProbe.h"
-#include "posix/WineProcessControl.h"
+#include "posix/WineInstalledITunes.h"
 #include "posix/WinePrefix.h"
-#include "posix/XdgUserDirs.h"
+#include "posix/WineProcessControl.h"
 #include "posix/XdgShellOpener.h"
-#include "posix/FreedesktopTrash.h"
+#include "posix/XdgUserDirs.h"
 #include "qt/QtSingleInstance.h"
 #include "registry/FileHiveRegistry.h"
 #endif
@@ -149,6 +151,8 @@ int main(int argc, char** argv) {
   services.commandStyle = style;
 #if defined(_WIN32)
   services.programs = &programs;
+  Win32InstalledITunes installedITunes;
+  services.installedITunes = &installedITunes;
   Win32DesktopShortcuts shortcuts(services.executablePath, Win32KnownFolders::desktop());
   services.shortcuts = &shortcuts;
   services.systemMusicFolder = Win32KnownFolders::music();
@@ -170,6 +174,9 @@ int main(int argc, char** argv) {
   if (const std::string packages = wine.appPackagesFolder(); !packages.empty())
     services.appPackageFolders.push_back(PosixFileSystem::programPath(packages));
   services.programs = &programs;
+  // The installed iTunes is the prefix's, its version read from its program's file.
+  WineInstalledITunes installedITunes(programs);
+  services.installedITunes = &installedITunes;
   // The shortcuts start Molvane as the menu does, through its launcher when it was started by
   // one, so that the launcher's duty is done for them too.
   const std::string launcher = env("MOLVANE_LAUNCHER");

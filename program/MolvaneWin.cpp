@@ -1,7 +1,5 @@
 // The Windows program's entry and the one place that builds the real platform objects, in the
 // same order as the Linux entry.
-#include "win32ui/Win32Backend.h"
-
 #include <exception>
 #include <string>
 #include <vector>
@@ -14,13 +12,15 @@
 #include "win32/Win32Clock.h"
 #include "win32/Win32DesktopShortcuts.h"
 #include "win32/Win32FileSystem.h"
+#include "win32/Win32InstalledITunes.h"
 #include "win32/Win32KnownFolders.h"
 #include "win32/Win32ProcessControl.h"
 #include "win32/Win32ProcessProbe.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32ShellOpener.h"
-#include "win32/Win32Trash.h"
 #include "win32/Win32SingleInstance.h"
+#include "win32/Win32Trash.h"
+#include "win32ui/Win32Backend.h"
 #include "win32ui/Win32ProgressDisplay.h"
 #include "win32ui/Win32Reporter.h"
 
@@ -92,6 +92,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Services services{registry, files, shell, clock, executablePath(), &processes, &progress};
   services.trash = &trash;
   services.programs = &programs;
+  Win32InstalledITunes installedITunes;
+  services.installedITunes = &installedITunes;
   services.commandStyle = style;
   Win32DesktopShortcuts shortcuts(services.executablePath, Win32KnownFolders::desktop());
   services.shortcuts = &shortcuts;

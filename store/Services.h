@@ -8,10 +8,11 @@
 #include "ITunesPreferences.h"
 #include "clock/Clock.h"
 #include "controls/ProgressDisplay.h"
-#include "process/ProcessControl.h"
-#include "process/ProcessProbe.h"
 #include "files/FileSystem.h"
 #include "files/Trash.h"
+#include "process/InstalledITunes.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessProbe.h"
 #include "registry/RegistryBackend.h"
 #include "shell/DesktopShortcuts.h"
 #include "shell/ShellOpener.h"
@@ -47,6 +48,9 @@ struct Services {
   ProcessControl* programs = nullptr;
   // Where "Create desktop shortcut" makes its shortcuts; none means it cannot.
   DesktopShortcuts* shortcuts = nullptr;
+  // Which iTunes is installed, so that a library saved by a newer one is not made active
+  // unasked; none means the installed version is never known, and nothing is compared.
+  InstalledITunes* installedITunes = nullptr;
   // How the shortcuts write the command line's options.
   CommandLine::Style commandStyle = CommandLine::Style::Windows;
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "clock/Clock.h"
+
 class TControl;
 class TForm;
 
@@ -53,6 +55,9 @@ public:
   // and go in the program's form, with "\" separators.
   virtual std::string chooseFolder(TForm& form, const std::string& title,
                                    const std::string& startFolder) = 0;
+  // A moment as the user's locale writes a date and time, for texts that show one; without a
+  // locale of its own, year, month and day, hours and minutes: "2026-12-12 15:04".
+  virtual std::string shownDateTime(const LocalTime& when);
   // Runs until quit(); answers at once on a backend without an event loop.
   virtual void runMessageLoop() = 0;
   virtual void quit() = 0;

@@ -6,7 +6,10 @@
 #include "TForm.h"
 
 TRadioGroup::TRadioGroup(TForm* form, TControl* parent, const LayoutControl& def)
-    : TControl(form, parent, def), items_(def.items), itemNames_(def.items.size()) {}
+    : TControl(form, parent, def),
+      items_(def.items),
+      itemNames_(def.items.size()),
+      itemDescriptions_(def.items.size()) {}
 
 const std::string& TRadioGroup::ItemAccessibleName(int index) const {
   const std::string& name = itemNames_.at(static_cast<size_t>(index));
@@ -17,6 +20,13 @@ void TRadioGroup::SetItemAccessibleName(int index, const std::string& name) {
   std::string& held = itemNames_.at(static_cast<size_t>(index));
   if (held == name) return;
   held = name;
+  Changed();
+}
+
+void TRadioGroup::SetItemDescription(int index, const std::string& description) {
+  std::string& held = itemDescriptions_.at(static_cast<size_t>(index));
+  if (held == description) return;
+  held = description;
   Changed();
 }
 

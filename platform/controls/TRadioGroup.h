@@ -21,6 +21,13 @@ public:
   const std::string& ItemAccessibleName(int index) const;
   void SetItemAccessibleName(int index, const std::string& name);
 
+  // What a tooltip and a screen reader tell of an item besides its name; empty by default.
+  // Setting it runs nothing.
+  const std::string& ItemDescription(int index) const {
+    return itemDescriptions_.at(static_cast<size_t>(index));
+  }
+  void SetItemDescription(int index, const std::string& description);
+
   // -1 when nothing is selected.
   int ItemIndex() const { return itemIndex_; }
   // Selecting another item runs OnClick synchronously (nested when called inside it);
@@ -50,6 +57,7 @@ public:
 private:
   std::vector<std::string> items_;
   std::vector<std::string> itemNames_;
+  std::vector<std::string> itemDescriptions_;
   int itemIndex_ = -1;
   int popupIndex_ = -1;
 };

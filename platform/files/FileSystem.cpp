@@ -50,3 +50,17 @@ std::string FileSystem::nameFromUtf16(const std::u16string& name) {
 }
 
 }  // namespace fs
+
+namespace fs {
+
+Result FileSystem::readStart(const std::string& path, std::size_t most, std::string& data,
+                             std::uint64_t& size) {
+  std::string whole;
+  if (Result r = readFile(path, whole); !r) return r;
+  size = whole.size();
+  if (whole.size() > most) whole.resize(most);
+  data = std::move(whole);
+  return Result::success();
+}
+
+}  // namespace fs

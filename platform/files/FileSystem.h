@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "clock/Clock.h"
 
 // The file system as the program uses it. Paths arrive as the program builds them, with "\"
 // separators; an implementation on a system that uses "/" maps them.
@@ -116,8 +119,18 @@ public:
   // Writes a small file whole: to a temporary, flushed, renamed over path.
   virtual Result writeFile(const std::string& path, const std::string& data) = 0;
   virtual Result readFile(const std::string& path, std::string& data) = 0;
+  // At most `most` of a file's first bytes, and its size as it was when they were read: what a
+  // file says of itself at its start, without reading the rest of a file that may be large.
+  virtual Result readStart(const std::string& path, std::size_t most, std::string& data,
+                           std::uint64_t& size);
   // Size of a file in bytes, 0 when it cannot be read.
   virtual std::uint64_t fileSize(const std::string& path) = 0;
+  // When a file's content last changed, in the system's local time; none when it cannot be
+  // told.
+  virtual std::optional<LocalTime> modifiedTime(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
 
   // A path as the user knows it, for messages: paths are built with "\" separators, and a
   // system that uses "/" shows them with "/".

@@ -43,6 +43,15 @@ public:
   EntryKind kindOf(const std::string& path) override { return inner_.kindOf(path); }
   Result canReplace(const std::string& path) override { return inner_.canReplace(path); }
   std::uint64_t fileSize(const std::string& path) override { return inner_.fileSize(path); }
+  std::optional<LocalTime> modifiedTime(const std::string& path) override {
+    return inner_.modifiedTime(path);
+  }
+  // Not waited for: a header read only for what is shown or asked of a file, whose holder the
+  // copy itself waits out and names.
+  Result readStart(const std::string& path, std::size_t most, std::string& data,
+                   std::uint64_t& size) override {
+    return inner_.readStart(path, most, data, size);
+  }
   std::string shownPath(const std::string& path) override { return inner_.shownPath(path); }
   std::string resolvedPath(const std::string& path) override { return inner_.resolvedPath(path); }
   std::string nameFromUtf16(const std::u16string& name) override {

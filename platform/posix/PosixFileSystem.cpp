@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <locale.h>
@@ -546,6 +547,39 @@ fs::Result PosixFileSystem::readFile(const std::string& path, std::string& data)
   }
   data = std::move(text);
   return fs::Result::success();
+}
+
+fs::Result PosixFileSystem::readStart(const std::string& path, std::size_t most,
+                                      std::string& data, std::uint64_t& size) {
+  Fd in(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (in.get() < 0) return failure(errno);
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return failure(errno);
+  if (S_ISDIR(st.st_mode)) return failure(EISDIR);
+  std::string text(most, '\0');
+  std::size_t got = 0;
+  while (got < most) {
+    const ssize_t n = ::read(in.get(), text.data() + got, most - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  data = std::move(text);
+  size = static_cast<std::uint64_t>(st.st_size);
+  return fs::Result::success();
+}
+
+std::optional<LocalTime> PosixFileSystem::modifiedTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(nativePath(path).c_str(), &st) != 0) return std::nullopt;
+  struct tm local {};
+  if (!::localtime_r(&st.st_mtime, &local)) return std::nullopt;
+  return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                   local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 std::uint64_t PosixFileSystem::fileSize(const std::string& path) {

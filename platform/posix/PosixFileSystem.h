@@ -33,7 +33,10 @@ public:
   fs::Result removeFile(const std::string& path) override;
   fs::Result writeFile(const std::string& path, const std::string& data) override;
   fs::Result readFile(const std::string& path, std::string& data) override;
+  fs::Result readStart(const std::string& path, std::size_t most, std::string& data,
+                       std::uint64_t& size) override;
   std::uint64_t fileSize(const std::string& path) override;
+  std::optional<LocalTime> modifiedTime(const std::string& path) override;
   std::string resolvedPath(const std::string& path) override;
 
   // "\" separators to "/".

@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDir>
+#include <QLocale>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -605,7 +607,9 @@ void QtBackend::sync(TControl& control) {
       QAbstractButton* radio = buttons->button(i);
       const QSignalBlocker b(radio);
       radio->setText(text(group.Item(i)));
-      QtAccessible::mirrorText(*radio, text(group.ItemAccessibleName(i)), {});
+      const QString description = text(group.ItemDescription(i));
+      QtAccessible::mirrorText(*radio, text(group.ItemAccessibleName(i)), description);
+      if (radio->toolTip() != description) radio->setToolTip(description);
     }
     // An exclusive group cannot show "nothing selected" unless exclusivity is lifted.
     const QSignalBlocker quiet(buttons);
@@ -806,4 +810,10 @@ void QtBackend::onFocusChanged(QWidget*, QWidget* now) {
       return;
     }
   }
+}
+
+std::string QtBackend::shownDateTime(const LocalTime& when) {
+  const QDateTime moment(QDate(when.year, when.month, when.day),
+                         QTime(when.hour, when.minute, when.second));
+  return QLocale::system().toString(moment, QLocale::ShortFormat).toStdString();
 }

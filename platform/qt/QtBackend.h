@@ -39,6 +39,8 @@ public:
   // keyboard: a typed path and Enter choose it.
   std::string chooseFolder(TForm& form, const std::string& title,
                            const std::string& startFolder) override;
+  // As QLocale::system() writes a date and time in short.
+  std::string shownDateTime(const LocalTime& when) override;
   void runMessageLoop() override;
   void quit() override;
 

@@ -449,6 +449,33 @@ fs::Result Win32FileSystem::readFile(const std::string& path, std::string& data)
   return fs::Result::success();
 }
 
+fs::Result Win32FileSystem::readStart(const std::string& path, std::size_t most, std::string& data,
+                                      std::uint64_t& size) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {fs::Error::IsDirectory, "Is a folder"};
+  // iTunes may hold its library open for writing while its start is read.
+  Handle in(CreateFileA(path.c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!in.valid()) return lastError();
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(in.get(), &length)) return lastError();
+  std::string content(most, '\0');
+  std::size_t got = 0;
+  while (got < most) {
+    DWORD read = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(most - got, kChunk));
+    if (!ReadFile(in.get(), content.data() + got, want, &read, nullptr)) return lastError();
+    if (read == 0) break;
+    got += read;
+  }
+  content.resize(got);
+  data = std::move(content);
+  size = static_cast<std::uint64_t>(length.QuadPart);
+  return fs::Result::success();
+}
+
 std::string Win32FileSystem::resolvedPath(const std::string& path) {
   // No rights are needed to ask a file's name; folders open only with backup semantics.
   Handle handle(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -482,6 +509,17 @@ std::string Win32FileSystem::resolvedPath(const std::string& path) {
 
 std::string Win32FileSystem::nameFromUtf16(const std::u16string& name) {
   return ansiFromWide(reinterpret_cast<const wchar_t*>(name.data()), static_cast<int>(name.size()));
+}
+
+std::optional<LocalTime> Win32FileSystem::modifiedTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return std::nullopt;
+  SYSTEMTIME utc, local;
+  if (!FileTimeToSystemTime(&info.ftLastWriteTime, &utc) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+    return std::nullopt;
+  return LocalTime{local.wYear, local.wMonth,  local.wDay,
+                   local.wHour, local.wMinute, local.wSecond};
 }
 
 std::uint64_t Win32FileSystem::fileSize(const std::string& path) {

@@ -208,6 +208,8 @@ public:
     TControl* c = control();
     if (!c) return E_FAIL;
     if (isSelf(child) && item() < 0) return give(c->AccessibleDescription(), out);
+    if (const int i = item(); isSelf(child) && i >= 0)
+      return give(static_cast<TRadioGroup&>(*c).ItemDescription(i), out);
     if (isSelf(child) || row(child) >= 0) return give(std::string(), out);
     return standard_->get_accDescription(child, out);
   }
@@ -444,6 +446,7 @@ void Announcer::controlChanged(const Win32Backend& backend, TControl& control) {
     for (int i = 0; i < group.Count(); ++i) {
       HWND radio = backend.radioButton(group, i);
       tell(radio, CHILDID_SELF, EVENT_OBJECT_NAMECHANGE, group.ItemAccessibleName(i));
+      tell(radio, CHILDID_SELF, EVENT_OBJECT_DESCRIPTIONCHANGE, group.ItemDescription(i));
       tell(radio, CHILDID_SELF, EVENT_OBJECT_STATECHANGE, group.ItemIndex() == i ? "checked" : "");
     }
   } else if (kind == "TCheckBox") {

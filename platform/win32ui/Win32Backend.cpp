@@ -577,6 +577,24 @@ void Win32Backend::addTooltip(FormPeer& fp, HWND tool, const std::string& hint) 
   SendMessageA(fp.tooltips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+void Win32Backend::setTooltip(FormPeer& fp, HWND tool, const std::string& text) {
+  TOOLINFOA info{};
+  info.cbSize = sizeof info;
+  info.hwnd = fp.window;
+  info.uId = reinterpret_cast<UINT_PTR>(tool);
+  if (!fp.tooltips ||
+      !SendMessageA(fp.tooltips, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&info))) {
+    addTooltip(fp, tool, text);
+    return;
+  }
+  if (text.empty()) {
+    SendMessageA(fp.tooltips, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+    return;
+  }
+  info.lpszText = const_cast<char*>(text.c_str());
+  SendMessageA(fp.tooltips, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&info));
+}
+
 void Win32Backend::sync(TControl& control) {
   if (&control == control.Form()) {
     if (FormPeer* fp = formPeerOf(static_cast<TForm&>(control))) setText(fp->window, control.Caption());
@@ -604,10 +622,12 @@ void Win32Backend::sync(TControl& control) {
     auto& group = static_cast<TRadioGroup&>(control);
     setText(w, control.Caption());
     const int selected = group.ItemIndex();
+    FormPeer* fp = control.Form() ? formPeerOf(*control.Form()) : nullptr;
     for (size_t i = 0; i < peer.radios.size(); ++i) {
       HWND radio = peer.radios[i];
       const int index = static_cast<int>(i);
       if (index < group.Count()) setText(radio, group.Item(index));
+      if (fp && index < group.Count()) setTooltip(*fp, radio, group.ItemDescription(index));
       SendMessageA(radio, BM_SETCHECK, index == selected ? BST_CHECKED : BST_UNCHECKED, 0);
       // Tab lands on the selected button, or on the first while none is selected.
       const bool stop = index == std::max(0, selected);
@@ -1383,4 +1403,19 @@ LRESULT Win32Backend::childMessage(Peer& peer, HWND window, UINT message, WPARAM
     return passOn(window, message, wParam, lParam);
   }
   return passOn(window, message, wParam, lParam);
+}
+
+std::string Win32Backend::shownDateTime(const LocalTime& when) {
+  SYSTEMTIME moment{};
+  moment.wYear = static_cast<WORD>(when.year);
+  moment.wMonth = static_cast<WORD>(when.month);
+  moment.wDay = static_cast<WORD>(when.day);
+  moment.wHour = static_cast<WORD>(when.hour);
+  moment.wMinute = static_cast<WORD>(when.minute);
+  moment.wSecond = static_cast<WORD>(when.second);
+  char date[80] = {}, time[80] = {};
+  if (!GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &moment, nullptr, date, sizeof date) ||
+      !GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &moment, nullptr, time, sizeof time))
+    return ControlBackend::shownDateTime(when);
+  return std::string(date) + " " + time;
 }

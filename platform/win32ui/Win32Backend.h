@@ -54,6 +54,8 @@ public:
   // The system's folder dialog (IFileOpenDialog picking folders), modal over the form.
   std::string chooseFolder(TForm& form, const std::string& title,
                            const std::string& startFolder) override;
+  // As the user's locale writes a short date and a time (GetDateFormat, GetTimeFormat).
+  std::string shownDateTime(const LocalTime& when) override;
   void runMessageLoop() override;
   void quit() override;
 
@@ -109,6 +111,8 @@ private:
   void build(FormPeer& form, TControl& control, HWND parent);
   // Shows the hint beside a control while the pointer rests on it.
   void addTooltip(FormPeer& form, HWND tool, const std::string& hint);
+  // Gives a tool the tooltip text, adding it, changing it, or, with none, taking it away.
+  void setTooltip(FormPeer& form, HWND tool, const std::string& text);
   void sync(TControl& control);
   // Mirrors a list's items, ticks and selection in its list box.
   void syncList(Peer& peer, const TCheckListBox& list);

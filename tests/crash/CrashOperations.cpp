@@ -61,6 +61,9 @@ struct Scene {
   // The library made active; "Lib E" holds none of the database files, so the iTunes folder's
   // leave it for the switch's set.
   std::string target = "Lib B";
+  // iTunes left a damaged library file in the iTunes folder: the switch, told to, keeps Lib A's
+  // own copy rather than saving the damaged one over it.
+  bool damagedITunesLibrary = false;
   // The database files of "Lib P", a library that holds only some: the iTunes folder's others
   // leave it for the switch's set.
   std::vector<std::string> partial;
@@ -72,11 +75,13 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
   const std::string a = Locations::libraryFolder(music, "Lib A");
   const std::string b = Locations::libraryFolder(music, "Lib B");
   for (const std::string& name : kDatabase) {
-    put(files, iTunes, name, name + ", as iTunes left it");
+    put(files, iTunes, name, databaseFileBytes(name, name + ", as iTunes left it"));
     if (scene.firstStart) continue;
-    put(files, a, name, name + " of Lib A, as last saved");
-    put(files, b, name, name + " of Lib B");
+    put(files, a, name, databaseFileBytes(name, name + " of Lib A, as last saved"));
+    put(files, b, name, databaseFileBytes(name, name + " of Lib B"));
   }
+  if (scene.damagedITunesLibrary)
+    put(files, iTunes, kDatabase[0], "a damaged library file, cut short by iTunes");
   if (scene.firstStart) makeFolders(files, a);
   if (!scene.record.empty())
     put(files, Locations::librariesRoot(music), ActiveLibraryRecord::kFileName,
@@ -90,7 +95,8 @@ void lay(const Scene& scene, ModelFileSystem& files, HiveFormat::Hive& registry)
   for (int i = 0; i < scene.earlierSets; ++i) {
     const std::string set = Locations::inFolder(Locations::replacedFolder(music),
                                                 "2026-12-0" + std::to_string(i + 1) + " 10.00.00");
-    put(files, Locations::inFolder(set, "iTunes"), kDatabase[0], "set " + std::to_string(i));
+    put(files, Locations::inFolder(set, "iTunes"), kDatabase[0],
+        databaseFileBytes(kDatabase[0], "set " + std::to_string(i)));
   }
   // The system's wastebasket, which is there before anything goes into it.
   makeFolders(files, "C:\\Recycled");
@@ -177,7 +183,8 @@ Operation addFromFolder() {
           [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
             lay(scene, files, registry);
             for (const std::string& name : kDatabase)
-              put(files, kChooserLibrary, name, name + " of the chooser's library");
+              put(files, kChooserLibrary, name,
+                  databaseFileBytes(name, name + " of the chooser's library"));
             put(files, Locations::inFolder(kChooserLibrary, "iTunes Media"), "song.mp3", "a song");
           },
           [](Program& program) {
@@ -194,7 +201,8 @@ Operation exportLibrary(const std::string& name, const std::string& library) {
   return {name,
           [scene](ModelFileSystem& files, HiveFormat::Hive& registry) {
             lay(scene, files, registry);
-            put(files, Locations::inFolder(kBackups, "Lib B"), kDatabase[0], "an earlier export");
+            put(files, Locations::inFolder(kBackups, "Lib B"), kDatabase[0],
+                databaseFileBytes(kDatabase[0], "an earlier export"));
           },
           [library](Program& program) {
             program.backend().onChooseFolder = [](const std::string&, const std::string&) {
@@ -259,13 +267,17 @@ Operation undoLastSwitch(const std::string& name, Scene scene, bool geniusSince 
             const std::string set = Locations::inFolder(Locations::replacedFolder(music),
                                                         "2026-12-12 15.04.05");
             for (const std::string& file : kDatabase) {
-              put(files, Locations::iTunesFolder(music), file, file + " of Lib B");
+              put(files, Locations::iTunesFolder(music), file,
+                  databaseFileBytes(file, file + " of Lib B"));
               put(files, Locations::libraryFolder(music, "Lib A"), file,
-                  file + ", as iTunes left it");
-              put(files, Locations::inFolder(set, "iTunes"), file, file + ", as iTunes left it");
-              put(files, Locations::inFolder(set, "Lib A"), file, file + " of Lib A, as last saved");
+                  databaseFileBytes(file, file + ", as iTunes left it"));
+              put(files, Locations::inFolder(set, "iTunes"), file,
+                  databaseFileBytes(file, file + ", as iTunes left it"));
+              put(files, Locations::inFolder(set, "Lib A"), file,
+                  databaseFileBytes(file, file + " of Lib A, as last saved"));
             }
-            put(files, Locations::iTunesFolder(music), kDatabase[0], "changed by iTunes since");
+            put(files, Locations::iTunesFolder(music), kDatabase[0],
+                databaseFileBytes(kDatabase[0], "changed by iTunes since"));
             if (geniusSince) {
               for (const std::string& folder :
                    {Locations::libraryFolder(music, "Lib A"), Locations::libraryFolder(music, "Lib B"),
@@ -347,6 +359,12 @@ std::vector<Operation> all() {
   without.saveBack = false;
   without.furtherFile = true;
   out.push_back(switchTo("switch without save-back, a further file ticked", without));
+  Scene damaged;
+  damaged.damagedITunesLibrary = true;
+  out.push_back(
+      switchTo("switch keeping Lib A's own library file over the iTunes folder's "
+               "damaged one, the save-back skipped",
+               damaged));
   Scene oldest;
   oldest.earlierSets = 3;
   out.push_back(switchTo("switch with save-back, dropping the oldest kept set", oldest));

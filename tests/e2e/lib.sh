@@ -127,13 +127,13 @@ put() {
 # An iTunes folder with the four database files, each saying where it comes from.
 seed_itunes() {
   local f
-  for f in "${DB_FILES[@]}"; do put "$ITUNES/$f" "iTunes folder: $f"; done
+  for f in "${DB_FILES[@]}"; do database_file "$ITUNES/$f" "iTunes folder: $f"; done
 }
 
 # make_library NAME: a library folder with its own four database files.
 make_library() {
   local f
-  for f in "${DB_FILES[@]}"; do put "$LIBS/$1/$f" "$1: $f"; done
+  for f in "${DB_FILES[@]}"; do database_file "$LIBS/$1/$f" "$1: $f"; done
 }
 
 # copy_db FROM TO: what a switch or a new library does to the four database files.

@@ -3,15 +3,18 @@
 #include <filesystem>
 #include <string>
 
+#include "DatabaseFiles.h"
 #include "TempDir.h"
 
 // What the tests write into a library's database files: text naming the library the file was
 // born in (and, when a test tells two versions of it apart, a note), so that a check can tell
 // where any copy of it came from. Every test that writes database files for that purpose writes
-// them here, so that their content can change in one place.
+// them here, so that their content can change in one place. The library file is a whole one,
+// its text after iTunes' header (databaseFileBytes).
 inline std::string databaseFileContent(const std::string& name, const std::string& bornIn,
                                        const std::string& note = {}) {
-  return name + " born in [" + bornIn + "]" + (note.empty() ? "" : " " + note) + "\n";
+  return databaseFileBytes(
+      name, name + " born in [" + bornIn + "]" + (note.empty() ? "" : " " + note) + "\n");
 }
 
 inline void writeDatabaseFile(const std::filesystem::path& folder, const std::string& name,

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FailureReporter.h"
 #include "clock/Clock.h"
+#include "process/InstalledITunes.h"
 #include "shell/ShellOpener.h"
 
 // Records the message boxes the program would show, each kind apart, and answers every question
@@ -65,4 +67,12 @@ class FixedClock : public Clock {
 public:
   LocalTime time{2026, 12, 12, 15, 4, 5};
   LocalTime now() override { return time; }
+};
+
+// An installed iTunes of a version the test sets; empty: the version cannot be told.
+class FixedInstalledITunes : public InstalledITunes {
+public:
+  explicit FixedInstalledITunes(std::string version = {}) : installed(std::move(version)) {}
+  std::string version() override { return installed; }
+  std::string installed;
 };

@@ -78,7 +78,14 @@ public:
   fs::Result readFile(const std::string& path, std::string& data) override {
     return run("readFile", path, [&] { return inner_.readFile(path, data); });
   }
+  fs::Result readStart(const std::string& path, std::size_t most, std::string& data,
+                       std::uint64_t& size) override {
+    return run("readStart", path, [&] { return inner_.readStart(path, most, data, size); });
+  }
   std::uint64_t fileSize(const std::string& path) override { return inner_.fileSize(path); }
+  std::optional<LocalTime> modifiedTime(const std::string& path) override {
+    return inner_.modifiedTime(path);
+  }
   std::string resolvedPath(const std::string& path) override { return inner_.resolvedPath(path); }
   std::string nameFromUtf16(const std::u16string& name) override {
     return inner_.nameFromUtf16(name);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "DatabaseFiles.h"
 #include "Locations.h"
 #include "Main.h"
 #include "NewLibName.h"
@@ -35,11 +36,12 @@ void MolvaneHome::settings(const std::string& libraryName, bool overwriteLibrary
 
 void MolvaneHome::library(const std::string& name, const std::vector<std::string>& names) {
   std::filesystem::create_directories(librariesRoot / name);
-  for (const std::string& file : names) writeText(librariesRoot / name / file, file);
+  for (const std::string& file : names)
+    writeText(librariesRoot / name / file, databaseFileBytes(file, file));
 }
 
 void MolvaneHome::iTunesFiles(const std::vector<std::string>& names) {
-  for (const std::string& file : names) writeText(iTunes / file, file);
+  for (const std::string& file : names) writeText(iTunes / file, databaseFileBytes(file, file));
 }
 
 void MolvaneHome::start() { start(backend); }
@@ -54,6 +56,7 @@ void MolvaneHome::start(ControlBackend& drawnBy) {
   services_->appPackageFolders = appPackageFolders;
   services_->programs = programs;
   services_->shortcuts = shortcuts;
+  services_->installedITunes = installedITunes;
   app_ = std::make_unique<TApplication>(drawnBy, reporter);
   app_->Title = "Molvane";
   form1_ = &app_->CreateForm<TForm1>(*services_);

@@ -56,12 +56,15 @@ public:
   std::vector<std::string> appPackageFolders;
   // Where "Create desktop shortcut" makes shortcuts; none by default.
   DesktopShortcuts* shortcuts = nullptr;
+  // Which iTunes is installed; none (not known) by default.
+  InstalledITunes* installedITunes = nullptr;
 
   // The settings as found at start: "Library Name", "First Use" (1: no seeding), the options.
   void settings(const std::string& libraryName, bool overwriteLibrary, bool copyContent);
-  // A library folder holding these files (each file's text is its own name).
+  // A library folder holding these files (each file's text is its own name, the library file's
+  // after a header: databaseFileBytes).
   void library(const std::string& name, const std::vector<std::string>& files = {});
-  // Files in the iTunes folder (each file's text is its own name).
+  // Files in the iTunes folder (their text as library's).
   void iTunesFiles(const std::vector<std::string>& names);
 
   // Whether start() makes the name dialog at once, for tests that reach it through form2()

@@ -48,6 +48,9 @@ public:
     return inner_.readFile(path, data);
   }
   std::uint64_t fileSize(const std::string& path) override { return inner_.fileSize(path); }
+  std::optional<LocalTime> modifiedTime(const std::string& path) override {
+    return inner_.modifiedTime(path);
+  }
   std::string resolvedPath(const std::string& path) override { return inner_.resolvedPath(path); }
   std::string nameFromUtf16(const std::u16string& name) override {
     return inner_.nameFromUtf16(name);

@@ -12,7 +12,8 @@ struct SimulatedCrash {};
 
 // Passes every call to another file system and counts the ones that change or read files
 // (copies, renames, removals, writes, reads, folder changes; the queries kindOf, fileSize,
-// canReplace and findEntries are not steps). One chosen step fails, and another may crash: the way to prove
+// modifiedTime, canReplace, findEntries and readStart, which reads a file's header for what is
+// shown of it, are not steps). One chosen step fails, and another may crash: the way to prove
 // that a failure or a crash at any moment loses nothing.
 class StepFaultFileSystem : public fs::FileSystem {
 public:
@@ -58,6 +59,9 @@ public:
   fs::Result canReplace(const std::string& path) override { return inner_.canReplace(path); }
   std::string shownPath(const std::string& path) override { return inner_.shownPath(path); }
   std::uint64_t fileSize(const std::string& path) override { return inner_.fileSize(path); }
+  std::optional<LocalTime> modifiedTime(const std::string& path) override {
+    return inner_.modifiedTime(path);
+  }
   std::string resolvedPath(const std::string& path) override { return inner_.resolvedPath(path); }
   std::string nameFromUtf16(const std::u16string& name) override {
     return inner_.nameFromUtf16(name);
@@ -77,6 +81,10 @@ public:
   fs::Result removeFile(const std::string& path) override;
   fs::Result writeFile(const std::string& path, const std::string& data) override;
   fs::Result readFile(const std::string& path, std::string& data) override;
+  fs::Result readStart(const std::string& path, std::size_t most, std::string& data,
+                       std::uint64_t& size) override {
+    return inner_.readStart(path, most, data, size);
+  }
 
 private:
   template <class Call, class Torn>

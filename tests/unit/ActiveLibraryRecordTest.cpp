@@ -11,6 +11,7 @@
 
 #include "ActiveLibraryRecord.h"
 #include "CaseNames.h"
+#include "DatabaseFiles.h"
 #include "LibraryFiles.h"
 #include "LibrarySwitch.h"
 #include "Locations.h"
@@ -91,11 +92,13 @@ struct RecordHome {
     for (const char* library : {"Lib 1", "Lib 2"}) {
       h.library(library);
       for (const std::string& f : database)
-        writeText(h.librariesRoot / library / f, std::string(library) + " " + f);
+        writeText(h.librariesRoot / library / f,
+                  databaseFileBytes(f, std::string(library) + " " + f));
     }
   }
   void iTunesHolds(const std::string& library) {
-    for (const std::string& f : database) writeText(h.iTunes / f, library + " " + f);
+    for (const std::string& f : database)
+      writeText(h.iTunes / f, databaseFileBytes(f, library + " " + f));
   }
   stdfs::path recordFile() const { return h.librariesRoot / ActiveLibraryRecord::kFileName; }
   Globals& g() { return h.form1().globals(); }
@@ -257,7 +260,7 @@ TEST(ActiveLibraryRecordWritten, ByTheFirstStartsSeeding) {
   r.h.start();
   EXPECT_TRUE(r.h.reporter.messages.empty());
   EXPECT_EQ(readText(r.h.librariesRoot / "Lib 2" / "iTunes Library.itl"),
-            "iTunes iTunes Library.itl");
+            libraryFileBytes("iTunes iTunes Library.itl"));
   EXPECT_EQ(readText(r.recordFile()), record("Lib 2"));
   EXPECT_EQ(r.g().Reg->ReadInteger("First Use"), 1);
 }
@@ -272,9 +275,9 @@ TEST(ActiveLibraryRecordWritten, SeedingSeedsTheLibraryTheRecordNames) {
   r.iTunesHolds("Lib 2 played");
   r.h.start();
   EXPECT_EQ(readText(r.h.librariesRoot / "Lib 1" / "iTunes Library.itl"),
-            "Lib 1 iTunes Library.itl");
+            libraryFileBytes("Lib 1 iTunes Library.itl"));
   EXPECT_EQ(readText(r.h.librariesRoot / "Lib 2" / "iTunes Library.itl"),
-            "Lib 2 played iTunes Library.itl");
+            libraryFileBytes("Lib 2 played iTunes Library.itl"));
 }
 
 // Not knowing what the iTunes folder holds, the seeding copies it into no library.
@@ -364,7 +367,8 @@ TEST_F(InterruptedSwitch, IsFinishedAtStartUpAndTheRecordNamesItsLibrary) {
   EXPECT_EQ(readText(r.recordFile()), record("Lib 2"));
   EXPECT_EQ(r.h.storedText("Library Name"), "Lib 2");
   EXPECT_EQ(r.activeSlot(), "Lib 2");
-  EXPECT_EQ(readText(r.h.iTunes / "iTunes Library.itl"), "Lib 2 iTunes Library.itl");
+  EXPECT_EQ(readText(r.h.iTunes / "iTunes Library.itl"),
+            libraryFileBytes("Lib 2 iTunes Library.itl"));
 }
 
 // The journal stays until both are stored, so the next start stores them again.
@@ -404,7 +408,7 @@ struct TwoUsers : ::testing::Test {
   }
   void fill(const stdfs::path& folder, const std::string& text) {
     stdfs::create_directories(folder);
-    for (const std::string& f : database) writeText(folder / f, text);
+    for (const std::string& f : database) writeText(folder / f, databaseFileBytes(f, text));
   }
   // Starts Molvane as that user: "HOMEPATH" names their home.
   void startAs(const std::string& user) {
@@ -458,13 +462,13 @@ TEST_F(TwoUsers, EachKeepsTheirOwnActiveLibrary) {
   EXPECT_TRUE(h.form1().globals().ActiveLibKnown);
   const std::vector<std::string> firstsFolders = folderContents(music("first"));
   makeActive("Lib 2", true);
-  EXPECT_EQ(text("second", "Molvane/Lib 1"), "second Lib 1 played");
-  EXPECT_EQ(text("second", "Molvane/Lib 2"), "second Lib 2");
-  EXPECT_EQ(text("second", "iTunes"), "second Lib 2");
+  EXPECT_EQ(text("second", "Molvane/Lib 1"), libraryFileBytes("second Lib 1 played"));
+  EXPECT_EQ(text("second", "Molvane/Lib 2"), libraryFileBytes("second Lib 2"));
+  EXPECT_EQ(text("second", "iTunes"), libraryFileBytes("second Lib 2"));
   EXPECT_EQ(folderContents(music("first")), firstsFolders);
-  EXPECT_EQ(text("first", "Molvane/Lib 1"), "first Lib 1");
-  EXPECT_EQ(text("first", "Molvane/Lib 2"), "first Lib 2");
-  EXPECT_EQ(text("first", "iTunes"), "first Lib 2");
+  EXPECT_EQ(text("first", "Molvane/Lib 1"), libraryFileBytes("first Lib 1"));
+  EXPECT_EQ(text("first", "Molvane/Lib 2"), libraryFileBytes("first Lib 2"));
+  EXPECT_EQ(text("first", "iTunes"), libraryFileBytes("first Lib 2"));
 
   // And the first user still finds their "Lib 2" active.
   startAs("first");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CaseNames.h"
+#include "DatabaseFiles.h"
 #include "ITunesPrefsFixture.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
@@ -33,11 +34,11 @@ struct AppleMusicQuestion : ::testing::Test {
 
   AppleMusicQuestion() {
     for (const std::string& f : database) {
-      writeText(h.iTunes / f, "iTunes " + f);
+      writeText(h.iTunes / f, databaseFileBytes(f, "iTunes " + f));
       h.library("Lib 1");
-      writeText(h.librariesRoot / "Lib 1" / f, "Lib 1 " + f);
+      writeText(h.librariesRoot / "Lib 1" / f, databaseFileBytes(f, "Lib 1 " + f));
       h.library("Lib 2");
-      writeText(h.librariesRoot / "Lib 2" / f, "Lib 2 " + f);
+      writeText(h.librariesRoot / "Lib 2" / f, databaseFileBytes(f, "Lib 2 " + f));
     }
     h.settings("Lib 1", true, false);
     h.appPackageFolders = {toProgramPath(packages)};
@@ -50,7 +51,8 @@ struct AppleMusicQuestion : ::testing::Test {
   void click() { h.form1().Button2->userClick(); }
   bool switched() {
     return h.storedText("Library Name") == "Lib 2" &&
-           readText(h.iTunes / "iTunes Library.itl") == "Lib 2 iTunes Library.itl";
+           readText(h.iTunes / "iTunes Library.itl") ==
+               libraryFileBytes("Lib 2 iTunes Library.itl");
   }
   std::vector<std::string> everything() { return folderContents(h.temp.path()); }
 };

@@ -31,7 +31,8 @@ struct CommandRunTest : ::testing::Test {
   void SetUp() override {
     h.library("Lib 1", kDatabase);
     h.library("Kids");
-    for (const std::string& file : kDatabase) writeText(h.librariesRoot / "Kids" / file, "Kids " + file);
+    for (const std::string& file : kDatabase)
+      writeText(h.librariesRoot / "Kids" / file, databaseFileBytes(file, "Kids " + file));
     h.iTunesFiles(kDatabase);
     h.settings("Lib 1", true, false);
     h.processes = &processes;
@@ -61,7 +62,8 @@ TEST_F(CommandRunTest, MakesTheNamedLibraryActiveAsTheButtonDoes) {
   EXPECT_EQ(activeSlot(), "Kids");
   EXPECT_EQ(f().LibGroup->ItemIndex(), h.slotOf("Kids"));
   EXPECT_EQ(h.storedText("Library Name"), "Kids");
-  EXPECT_EQ(readText(h.iTunes / kDatabase[0]), "Kids " + kDatabase[0]);
+  EXPECT_EQ(readText(h.iTunes / kDatabase[0]),
+            databaseFileBytes(kDatabase[0], "Kids " + kDatabase[0]));
   EXPECT_TRUE(h.reporter.messages.empty());
   // The file list shows the library made active, as after a click on its slot.
   EXPECT_EQ(f().CheckListBox1->Count(), static_cast<int>(kDatabase.size()));
@@ -105,7 +107,7 @@ TEST_F(CommandRunTest, StartITunesQuitsItSwitchesAndStartsItAgain) {
   EXPECT_EQ(run(activate("Kids", true)), CommandLine::kDone);
   EXPECT_EQ(activeSlot(), "Kids");
   EXPECT_TRUE(processes.running) << "iTunes was not started again";
-  EXPECT_EQ(startedOn, std::vector<std::string>{"Kids " + kDatabase[0]});
+  EXPECT_EQ(startedOn, std::vector<std::string>{libraryFileBytes("Kids " + kDatabase[0])});
 
   // The switch stands when iTunes cannot be started, and the command says it did not all.
   processes.running = false;
@@ -163,7 +165,7 @@ TEST_F(CommandRunTest, AHandedRequestIsRunAndAnswered) {
   EXPECT_EQ(answerHandedRequest(h.app(), &f(), CommandLine::encode(activate("Kids", true))),
             CommandLine::kDone);
   EXPECT_EQ(activeSlot(), "Kids");
-  EXPECT_EQ(startedOn, std::vector<std::string>{"Kids " + kDatabase[0]});
+  EXPECT_EQ(startedOn, std::vector<std::string>{libraryFileBytes("Kids " + kDatabase[0])});
   EXPECT_GT(h.backend.timesBroughtToFront[&f()], fronted);
   EXPECT_EQ(answerHandedRequest(h.app(), &f(), CommandLine::encode(Request{})), CommandLine::kDone);
   EXPECT_EQ(answerHandedRequest(h.app(), &f(), "activate\tKids\tplease"),

@@ -42,9 +42,9 @@ struct ITunesRestartTest : ::testing::Test {
     for (const char* library : {"Rock", "Jazz", "Empty"})
       stdfs::create_directories(h.librariesRoot / library);
     for (const std::string& f : kDatabase) {
-      writeText(h.iTunes / f, "iTunes " + f);
-      writeText(h.librariesRoot / "Rock" / f, "Rock " + f);
-      writeText(h.librariesRoot / "Jazz" / f, "Jazz " + f);
+      writeText(h.iTunes / f, databaseFileBytes(f, "iTunes " + f));
+      writeText(h.librariesRoot / "Rock" / f, databaseFileBytes(f, "Rock " + f));
+      writeText(h.librariesRoot / "Jazz" / f, databaseFileBytes(f, "Jazz " + f));
     }
     h.settings("Rock", true, false);
     h.processes = &probe;
@@ -160,8 +160,8 @@ TEST_P(EveryRequest, YesQuitsITunesSwitchesAndStartsItAgainOnTheNewFiles) {
   EXPECT_EQ(iTunes.calls, (std::vector<std::string>{"find iTunes.exe", "ask to quit", "ended",
                                                     "find iTunes.exe", kStart}));
   const std::string library = std::string(request().name) == "AnEmptyLibrary" ? "(none)"
-                              : undo ? "iTunes iTunes Library.itl"
-                                     : "Jazz iTunes Library.itl";
+                              : undo ? libraryFileBytes("iTunes iTunes Library.itl")
+                                     : libraryFileBytes("Jazz iTunes Library.itl");
   EXPECT_EQ(startedOn, std::vector<std::string>{library});
   EXPECT_TRUE(probe.running);
 }
@@ -263,7 +263,7 @@ TEST_F(ITunesRestartTest, OnlyAMadeSwitchStartsITunesAndAFailedStartLeavesItStan
             std::vector<std::string>{"\"Jazz\" is active, but iTunes could not be started: it "
                                      "is not installed (no program \"iTunes.exe\" is "
                                      "registered)."});
-  EXPECT_EQ(iTunesLibrary(), "Jazz iTunes Library.itl");
+  EXPECT_EQ(iTunesLibrary(), libraryFileBytes("Jazz iTunes Library.itl"));
   EXPECT_EQ(h.storedText("Library Name"), "Jazz");
   EXPECT_EQ(f().globals().ActiveLib, h.slotOf("Jazz"));
 }
@@ -283,7 +283,7 @@ TEST_F(ITunesRestartTest, MakeActiveAndStartITunesWithoutITunesRunning) {
   EXPECT_EQ(f().MakeActiveAndStartITunes(nullptr), CommandOutcome::Done);
   EXPECT_EQ(iTunes.calls, (std::vector<std::string>{"find iTunes.exe", "find iTunes.exe", kStart}));
   // Rock took the iTunes folder's files when Jazz was made active, and gives them back now.
-  EXPECT_EQ(startedOn, std::vector<std::string>{"iTunes iTunes Library.itl"});
+  EXPECT_EQ(startedOn, std::vector<std::string>{libraryFileBytes("iTunes iTunes Library.itl")});
   EXPECT_TRUE(h.reporter.questions.empty());
   EXPECT_TRUE(progress.waitings.empty());
 
@@ -295,15 +295,17 @@ TEST_F(ITunesRestartTest, MakeActiveAndStartITunesWithoutITunesRunning) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.overwrite ? "with the save-back" : "without the save-back");
     probe.running = false;
-    writeText(h.iTunes / "iTunes Library.itl", "changed by iTunes");
-    writeText(h.librariesRoot / "Rock" / "iTunes Library.itl", "Rock iTunes Library.itl");
+    writeText(h.iTunes / "iTunes Library.itl", libraryFileBytes("changed by iTunes"));
+    writeText(h.librariesRoot / "Rock" / "iTunes Library.itl",
+              libraryFileBytes("Rock iTunes Library.itl"));
     if (f().CheckBox1->Checked() != c.overwrite) f().CheckBox1->userClick();
     iTunes.calls.clear();
     EXPECT_EQ(f().MakeActiveAndStartITunes(nullptr), CommandOutcome::Done);
-    EXPECT_EQ(iTunesLibrary(), "changed by iTunes");
-    EXPECT_EQ(readText(h.librariesRoot / "Rock" / "iTunes Library.itl"), c.libraryAfter);
+    EXPECT_EQ(iTunesLibrary(), libraryFileBytes("changed by iTunes"));
+    EXPECT_EQ(readText(h.librariesRoot / "Rock" / "iTunes Library.itl"),
+              libraryFileBytes(c.libraryAfter));
     EXPECT_EQ(iTunes.calls.back(), kStart);
-    EXPECT_EQ(startedOn.back(), "changed by iTunes");
+    EXPECT_EQ(startedOn.back(), libraryFileBytes("changed by iTunes"));
   }
   EXPECT_TRUE(h.reporter.messages.empty());
 }
@@ -321,7 +323,7 @@ TEST_F(ITunesRestartTest, TheEntryPointsAnswerHowTheyEnded) {
   EXPECT_EQ(f().MakeActiveAndStartITunes(nullptr), CommandOutcome::Failed);
   iTunes.onQuit = FakeProcessControl::OnQuit::Ends;
   EXPECT_EQ(f().MakeActiveAndStartITunes(nullptr), CommandOutcome::Done);
-  EXPECT_EQ(iTunesLibrary(), "Jazz iTunes Library.itl");
+  EXPECT_EQ(iTunesLibrary(), libraryFileBytes("Jazz iTunes Library.itl"));
   EXPECT_EQ(h.reporter.messages,
             std::vector<std::string>{"iTunes did not quit. Nothing was changed."});
 }

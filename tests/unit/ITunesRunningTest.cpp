@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "DatabaseFiles.h"
 #include "FakeProcessProbe.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
@@ -27,11 +28,13 @@ struct ITunesRunningTest : ::testing::Test {
 
   void arrange(bool copyContent) {
     files.push_back("cover.jpg");
-    for (const std::string& f : files) writeText(h.iTunes / f, "iTunes " + f);
+    for (const std::string& f : files)
+      writeText(h.iTunes / f, databaseFileBytes(f, "iTunes " + f));
     for (const char* library : {"Rock", "Jazz"}) {
       h.library(library);
       for (const std::string& f : files)
-        writeText(h.librariesRoot / library / f, std::string(library) + " " + f);
+        writeText(h.librariesRoot / library / f,
+                  databaseFileBytes(f, std::string(library) + " " + f));
     }
     h.library("Empty");
     h.settings("Rock", true, copyContent);
@@ -93,16 +96,18 @@ const std::vector<Operation>& operations() {
        [](ITunesRunningTest& t) { t.main().Button2->userClick(); },
        [](ITunesRunningTest& t) {
          EXPECT_EQ(t.stored("Library Name"), "Jazz");
-         EXPECT_EQ(readText(t.h.iTunes / "iTunes Library.itl"), "Jazz iTunes Library.itl");
+         EXPECT_EQ(readText(t.h.iTunes / "iTunes Library.itl"),
+                   libraryFileBytes("Jazz iTunes Library.itl"));
          EXPECT_EQ(readText(t.h.librariesRoot / "Rock" / "iTunes Library.itl"),
-                   "iTunes iTunes Library.itl");
+                   libraryFileBytes("iTunes iTunes Library.itl"));
          EXPECT_EQ(t.g().ActiveLib, t.slotOf("Jazz"));
        }},
       {"Seeding", false, true, true, nullptr,
        [](ITunesRunningTest& t) { t.h.start(); },
        [](ITunesRunningTest& t) {
          for (const std::string& f : t.files)
-           EXPECT_EQ(readText(t.h.librariesRoot / "Rock" / f), "iTunes " + f);
+           EXPECT_EQ(readText(t.h.librariesRoot / "Rock" / f),
+                     databaseFileBytes(f, "iTunes " + f));
          EXPECT_EQ(t.storedNumber("First Use"), 1u);
        }},
       {"AddingWithContent", true, false, true,
@@ -110,7 +115,8 @@ const std::vector<Operation>& operations() {
        [](ITunesRunningTest& t) { t.enter(); },
        [](ITunesRunningTest& t) {
          for (const std::string& f : t.files)
-           EXPECT_EQ(readText(t.h.librariesRoot / "New" / f), "iTunes " + f);
+           EXPECT_EQ(readText(t.h.librariesRoot / "New" / f),
+                     databaseFileBytes(f, "iTunes " + f));
          EXPECT_EQ(t.g().LibCount, 4);
          EXPECT_FALSE(t.dialog().Showing());
        }},
@@ -222,7 +228,7 @@ TEST_F(ITunesRunningTest, OnceITunesIsClosedTheSameClickSwitches) {
   probe.running = false;
   main().Button2->userClick();
   EXPECT_EQ(h.reporter.messages.size(), 1u);
-  EXPECT_EQ(readText(h.iTunes / "iTunes Library.itl"), "Jazz iTunes Library.itl");
+  EXPECT_EQ(readText(h.iTunes / "iTunes Library.itl"), libraryFileBytes("Jazz iTunes Library.itl"));
   EXPECT_EQ(stored("Library Name"), "Jazz");
 }
 
@@ -239,6 +245,6 @@ TEST_F(ITunesRunningTest, RefusedSeedingRunsAtTheNextStart) {
   h.start();
   EXPECT_EQ(h.reporter.messages.size(), 1u);
   for (const std::string& f : files)
-    EXPECT_EQ(readText(h.librariesRoot / "Rock" / f), "iTunes " + f);
+    EXPECT_EQ(readText(h.librariesRoot / "Rock" / f), databaseFileBytes(f, "iTunes " + f));
   EXPECT_EQ(storedNumber("First Use"), 1u);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseFiles.h"
 #include "LibraryAdder.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
@@ -30,7 +31,8 @@ struct AddingALibrary : ::testing::Test {
       rock.insert(rock.end(), {"cover.jpg", "notes.txt", "Extras.d"});
     }
     h.library("Rock", rock);
-    for (const std::string& name : databaseFiles) writeText(h.iTunes / name, "iTunes " + name);
+    for (const std::string& name : databaseFiles)
+      writeText(h.iTunes / name, databaseFileBytes(name, "iTunes " + name));
     writeText(h.iTunes / "cover.jpg", "iTunes cover.jpg");
     std::filesystem::create_directory(h.iTunes / "Extras.d");
     h.settings("Rock", false, copyContent);
@@ -109,7 +111,8 @@ TEST_F(AddingALibrary, WithCopyContentEveryListedFileComesFromTheITunesFolder) {
   expected.push_back("cover.jpg");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(MolvaneHome::namesIn(added()), expected);
-  for (const std::string& name : expected) EXPECT_EQ(text(added() / name), "iTunes " + name);
+  for (const std::string& name : expected)
+    EXPECT_EQ(text(added() / name), databaseFileBytes(name, "iTunes " + name));
 
   // Only the new slot changed.
   EXPECT_EQ(g().LibCount, 2);
@@ -147,7 +150,7 @@ TEST_F(AddingALibrary, TheNewLibraryCanBePickedAndMadeActiveAtOnce) {
   for (const auto& item : main().CheckListBox1->Items())
     EXPECT_EQ(item.enabled, !isLibraryFile(item.text)) << item.text;
 
-  writeText(added() / "iTunes Library.itl", "New's own library");
+  writeText(added() / "iTunes Library.itl", libraryFileBytes("New\'s own library"));
   main().Button2->userClick();
   EXPECT_TRUE(h.reporter.messages.empty());
   EXPECT_EQ(g().ActiveLib, 1);
@@ -155,7 +158,7 @@ TEST_F(AddingALibrary, TheNewLibraryCanBePickedAndMadeActiveAtOnce) {
   const std::string stored(settings.at("Library Name").data.begin(),
                            settings.at("Library Name").data.end());
   EXPECT_EQ(stored, std::string("New", 4));
-  EXPECT_EQ(text(h.iTunes / "iTunes Library.itl"), "New's own library");
+  EXPECT_EQ(text(h.iTunes / "iTunes Library.itl"), libraryFileBytes("New\'s own library"));
 }
 
 TEST_F(AddingALibrary, AFailedCopyRemovesEverythingMadeAndSaysWhy) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseFiles.h"
 #include "FakeProcessProbe.h"
 #include "ITunesCheck.h"
 #include "LibraryExporter.h"
@@ -29,12 +30,12 @@ struct LibraryExportTest : ::testing::Test {
     for (const char* library : {"Rock", "Jazz"}) {
       stdfs::create_directories(home.librariesRoot / library);
       for (const std::string& file : all)
-        writeText(home.librariesRoot / library / file, std::string(library) + ": " + file);
+        writeText(home.librariesRoot / library / file, databaseFileBytes(file, std::string(library) + ": " + file));
       writeText(home.librariesRoot / library / "Artwork.jpg", std::string(library) + "'s artwork");
     }
     writeText(home.librariesRoot / "Jazz" / ".hidden", "the user's own hidden file");
     stdfs::create_directories(home.librariesRoot / "Jazz" / "Sub.dir");
-    for (const std::string& file : all) writeText(home.iTunes / file, "as iTunes has it: " + file);
+    for (const std::string& file : all) writeText(home.iTunes / file, databaseFileBytes(file, "as iTunes has it: " + file));
     writeText(home.iTunes / "Artwork.jpg", "the iTunes folder's artwork");
     home.settings("Rock", true, false);
   }
@@ -91,7 +92,7 @@ TEST_F(LibraryExportTest, ALibraryGoesIntoANewFolderOfItsNameAndTheMessageOffers
 
 TEST_F(LibraryExportTest, ATakenNameGetsTheNextFreeNumberAndNothingTakenIsTouched) {
   stdfs::create_directories(backups / "Jazz");
-  writeText(backups / "Jazz" / "iTunes Library.itl", "someone else's");
+  writeText(backups / "Jazz" / "iTunes Library.itl", libraryFileBytes("someone else's"));
   writeText(backups / "Jazz (2)", "a file of that name");
   h.start();
   const auto before = folderContents(backups);
@@ -110,7 +111,8 @@ TEST_F(LibraryExportTest, TheActiveLibraryGivesTheITunesFoldersDatabaseFiles) {
   exportLibrary("Rock");
   std::vector<std::string> expected;
   for (const char* file : LibraryFiles)
-    expected.push_back(std::string(file) + "=as iTunes has it: " + file);
+    expected.push_back(std::string(file) + "=" +
+                       databaseFileBytes(file, std::string("as iTunes has it: ") + file));
   expected.push_back("Artwork.jpg=Rock's artwork");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folderContents(backups / "Rock"), expected);

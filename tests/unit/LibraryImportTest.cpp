@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ITunesCheck.h"
+#include "DatabaseFiles.h"
 #include "FakeProcessProbe.h"
+#include "ITunesCheck.h"
 #include "LibraryAdder.h"
 #include "LibraryFiles.h"
 #include "LibraryImport.h"
@@ -40,7 +41,8 @@ struct LibraryImportTest : ::testing::Test {
   }
   void makeChooserLibrary(const std::string& name, const std::vector<std::string>& files) {
     stdfs::create_directories(elsewhere / name);
-    for (const std::string& file : files) writeText(elsewhere / name / file, name + ": " + file);
+    for (const std::string& file : files)
+      writeText(elsewhere / name / file, databaseFileBytes(file, name + ": " + file));
   }
   TForm1& f() { return h.form1(); }
   TForm2& dialog() { return h.form2(); }
@@ -86,7 +88,8 @@ TEST_F(LibraryImportTest, TheFolderIsCopiedInUnderTheNameGivenAndLeftAsItWas) {
   EXPECT_FALSE(dialog().Showing());
   // The two database files the folder holds, byte for byte; nothing else of it.
   EXPECT_EQ(folderContents(h.librariesRoot / "Old Library"),
-            (std::vector<std::string>{"iTunes Library.itl=Old Library: iTunes Library.itl",
+            (std::vector<std::string>{"iTunes Library.itl=" +
+                                          libraryFileBytes("Old Library: iTunes Library.itl"),
                                       "iTunes Music Library.xml=Old Library: iTunes Music Library.xml"}));
   EXPECT_EQ(folderContents(elsewhere), sourceBefore);
   EXPECT_EQ(slots(), (std::vector<std::string>{"Jazz", "Rock", "Old Library", "<empty>", "<empty>"}));
@@ -99,12 +102,44 @@ TEST_F(LibraryImportTest, TheFolderIsCopiedInUnderTheNameGivenAndLeftAsItWas) {
   h.restart();
   f().LibGroup->userSelect(h.slotOf("Old Library"));
   f().Button2->userClick();
-  EXPECT_EQ(readText(h.iTunes / "iTunes Library.itl"), "Old Library: iTunes Library.itl");
+  EXPECT_EQ(readText(h.iTunes / "iTunes Library.itl"),
+            libraryFileBytes("Old Library: iTunes Library.itl"));
+}
+
+// A library saved by an iTunes newer than the installed one is brought in, the user told which
+// iTunes saved it; the same or an older one, or an installed iTunes of no known version, says
+// nothing.
+TEST_F(LibraryImportTest, ALibraryOfANewerITunesIsBroughtInWithAWord) {
+  FixedInstalledITunes installed("12.13.2.3");
+  h.installedITunes = &installed;
+  makeChooserLibrary("Newer", {"iTunes Music Library.xml"});
+  writeText(elsewhere / "Newer" / "iTunes Library.itl", libraryFileBytes("Newer", "99.0"));
+  h.start();
+  addFromFolder(toProgramPath(elsewhere / "Newer"));
+  EXPECT_EQ(h.reporter.informations,
+            std::vector<std::string>{"The library in \"" + toShownPath(elsewhere / "Newer") +
+                                     "\" was last saved by iTunes 99.0, newer than the iTunes on "
+                                     "this computer (12.13.2.3), which may refuse to open it."});
+  ASSERT_TRUE(dialog().Showing());
+  enter("Newer");
+  EXPECT_EQ(readText(h.librariesRoot / "Newer" / "iTunes Library.itl"),
+            libraryFileBytes("Newer", "99.0"));
+
+  h.reporter.informations.clear();
+  installed.installed = "";
+  addFromFolder(toProgramPath(elsewhere / "Old Library"));
+  EXPECT_TRUE(h.reporter.informations.empty());
+  EXPECT_TRUE(dialog().Showing());
 }
 
 // What the checks refuse, each with its reason and nothing changed; the dialog never opens.
 TEST_F(LibraryImportTest, FoldersThatCannotBeBroughtInAreRefusedWithTheReason) {
   makeChooserLibrary("Half", {"iTunes Music Library.xml", "iTunes Library Extras.itdb"});
+  // A copy of a library stopped half way: its library file is damaged.
+  makeChooserLibrary("Cut", {"iTunes Music Library.xml"});
+  LibraryFileHeader cut;
+  cut.recordedLength = 48118272;
+  writeText(elsewhere / "Cut" / "iTunes Library.itl", cut.bytes(std::string(856, 'x')));
   stdfs::create_directories(elsewhere / "Empty");
   writeText(elsewhere / "a file", "not a folder");
   h.start();
@@ -118,6 +153,10 @@ TEST_F(LibraryImportTest, FoldersThatCannotBeBroughtInAreRefusedWithTheReason) {
       {"a folder without the .itl, with some of the other three", elsewhere / "Half",
        "\"" + toShownPath(elsewhere / "Half") +
            "\" holds no iTunes library: there is no \"iTunes Library.itl\" in it."},
+      {"a damaged library file", elsewhere / "Cut",
+       "The library file in \"" + toShownPath(elsewhere / "Cut") +
+           "\" is damaged: it ends after 1,000 of its 48,118,272 bytes. iTunes could not open "
+           "it, so Molvane does not bring it in."},
       {"an empty folder", elsewhere / "Empty",
        "\"" + toShownPath(elsewhere / "Empty") +
            "\" holds no iTunes library: there is no \"iTunes Library.itl\" in it."},
@@ -235,7 +274,7 @@ TEST_F(LibraryImportTest, TheNameIsProposedWhereTheRulesTakeItAndCheckedAsAnyNam
   enter("Rock 2008");
   EXPECT_FALSE(dialog().Showing());
   EXPECT_EQ(readText(h.librariesRoot / "Rock 2008" / "iTunes Library.itl"),
-            "Rock.2008: iTunes Library.itl");
+            libraryFileBytes("Rock.2008: iTunes Library.itl"));
 
   addFromFolder(toProgramPath(elsewhere / "Jazz"));
   EXPECT_EQ(dialog().Edit1->Text(), "Jazz");
@@ -243,7 +282,8 @@ TEST_F(LibraryImportTest, TheNameIsProposedWhereTheRulesTakeItAndCheckedAsAnyNam
   ASSERT_EQ(h.reporter.messages.size(), 2u);
   EXPECT_EQ(h.reporter.messages[1], "There is already a library named \"Jazz\".");
   EXPECT_TRUE(dialog().Showing());
-  EXPECT_EQ(readText(h.librariesRoot / "Jazz" / "iTunes Library.itl"), "iTunes Library.itl");
+  EXPECT_EQ(readText(h.librariesRoot / "Jazz" / "iTunes Library.itl"),
+            libraryFileBytes("iTunes Library.itl"));
 
   // Closed by its close box, the dialog then adds a new library again, not the folder's.
   dialog().userClose();

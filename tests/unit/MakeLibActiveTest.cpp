@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "CaseNames.h"
+#include "DatabaseFiles.h"
 #include "LibraryFiles.h"
 #include "LibrarySwitch.h"
 #include "Locations.h"
 #include "Main.h"
 #include "MakeLibActive.h"
-#include "StartupRecovery.h"
 #include "MolvaneHome.h"
+#include "StartupRecovery.h"
 #include "StepFaultFileSystem.h"
 
 namespace stdfs = std::filesystem;
@@ -49,7 +50,8 @@ struct MakeLibActiveTest : ::testing::Test {
   void put(const stdfs::path& folder, const std::vector<std::string>& names,
            const std::string& origin) {
     stdfs::create_directories(folder);
-    for (const std::string& n : names) writeText(folder / n, origin + " " + n);
+    for (const std::string& n : names)
+      writeText(folder / n, databaseFileBytes(n, origin + " " + n));
   }
   std::vector<std::string> plus(std::vector<std::string> names, const std::string& more) {
     names.push_back(more);
@@ -121,8 +123,9 @@ TEST_P(MakeLibActiveBothWays, SwitchesToTheSelectedLibrary) {
 
   EXPECT_TRUE(h.reporter.messages.empty());
   for (const std::string& n : plus(database, "Notes.txt")) {
-    EXPECT_EQ(readText(h.iTunes / n), "Lib 2 " + n);
-    EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / n), (overwrite ? "iTunes " : "Lib 1 ") + n);
+    EXPECT_EQ(readText(h.iTunes / n), databaseFileBytes(n, "Lib 2 " + n));
+    EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / n),
+              databaseFileBytes(n, (overwrite ? "iTunes " : "Lib 1 ") + n));
   }
   EXPECT_FALSE(stdfs::exists(h.iTunes / "Other.txt"));
   EXPECT_EQ(storedName(), "Lib 2");
@@ -136,9 +139,9 @@ TEST_P(MakeLibActiveBothWays, SwitchesToTheSelectedLibrary) {
   // and with the option the previous library's.
   const stdfs::path set = h.librariesRoot / ".replaced" / "2026-12-12 15.04.05";
   for (const std::string& n : plus(database, "Notes.txt")) {
-    EXPECT_EQ(readText(set / "iTunes" / n), "iTunes " + n);
+    EXPECT_EQ(readText(set / "iTunes" / n), databaseFileBytes(n, "iTunes " + n));
     if (overwrite) {
-      EXPECT_EQ(readText(set / "Lib 1" / n), "Lib 1 " + n);
+      EXPECT_EQ(readText(set / "Lib 1" / n), databaseFileBytes(n, "Lib 1 " + n));
     }
   }
   // And the record that lets the switch be undone: which library was active before and after.
@@ -155,8 +158,10 @@ TEST_P(MakeLibActiveBothWays, ActivatingTheActiveLibrary) {
   click();
   EXPECT_TRUE(h.reporter.messages.empty());
   for (const std::string& n : database) {
-    EXPECT_EQ(readText(h.iTunes / n), (overwrite ? "iTunes " : "Lib 1 ") + n);
-    EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / n), (overwrite ? "iTunes " : "Lib 1 ") + n);
+    EXPECT_EQ(readText(h.iTunes / n),
+              databaseFileBytes(n, (overwrite ? "iTunes " : "Lib 1 ") + n));
+    EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / n),
+              databaseFileBytes(n, (overwrite ? "iTunes " : "Lib 1 ") + n));
   }
   EXPECT_EQ(storedName(), "Lib 1");
 
@@ -168,7 +173,7 @@ TEST_P(MakeLibActiveBothWays, ActivatingTheActiveLibrary) {
                                       overwrite ? "Switch.txt" : "iTunes"}));
   for (const std::string& n : database)
     EXPECT_EQ(readText(set / (overwrite ? "Lib 1" : "iTunes") / n),
-              (overwrite ? "Lib 1 " : "iTunes ") + n);
+              databaseFileBytes(n, (overwrite ? "Lib 1 " : "iTunes ") + n));
 }
 
 // The sets of replaced files sit in the libraries root, and its scan passes over them: after
@@ -289,10 +294,11 @@ TEST_P(MakeEmptyLibraryActive, AsksThenStartsITunesOnANewLibrary) {
   const stdfs::path set = h.librariesRoot / ".replaced" / "2026-12-12 15.04.05";
   for (const std::string& n : database) {
     EXPECT_FALSE(stdfs::exists(h.iTunes / n)) << n;
-    EXPECT_EQ(readText(set / "iTunes" / n), "iTunes " + n);
-    EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / n), (c.overwrite ? "iTunes " : "Lib 1 ") + n);
+    EXPECT_EQ(readText(set / "iTunes" / n), databaseFileBytes(n, "iTunes " + n));
+    EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / n),
+              databaseFileBytes(n, (c.overwrite ? "iTunes " : "Lib 1 ") + n));
     if (c.overwrite) {
-      EXPECT_EQ(readText(set / "Lib 1" / n), "Lib 1 " + n);
+      EXPECT_EQ(readText(set / "Lib 1" / n), databaseFileBytes(n, "Lib 1 " + n));
     }
   }
   // The iTunes folder's other files stay; the library's own folder is as it was.
@@ -325,12 +331,13 @@ TEST_P(MakeLibActiveBothWays, TheActiveEmptyLibraryMadeActiveAgain) {
   EXPECT_EQ(storedName(), "Lib 3");
   for (const std::string& n : database) {
     if (overwrite) {
-      EXPECT_EQ(readText(h.iTunes / n), "made by iTunes " + n);
-      EXPECT_EQ(readText(h.librariesRoot / "Lib 3" / n), "made by iTunes " + n);
+      EXPECT_EQ(readText(h.iTunes / n), databaseFileBytes(n, "made by iTunes " + n));
+      EXPECT_EQ(readText(h.librariesRoot / "Lib 3" / n),
+                databaseFileBytes(n, "made by iTunes " + n));
     } else {
       EXPECT_FALSE(stdfs::exists(h.iTunes / n));
       EXPECT_EQ(readText(h.librariesRoot / ".replaced" / "2026-12-12 15.30.05" / "iTunes" / n),
-                "made by iTunes " + n);
+                databaseFileBytes(n, "made by iTunes " + n));
     }
   }
 }
@@ -358,13 +365,14 @@ TEST_F(MakeLibActiveTest, WhatITunesMakesGoesIntoTheEmptyLibraryAtTheNextSwitch)
   EXPECT_EQ(h.reporter.questions.size(), 1u) << "Lib 2 holds a library: nothing to ask";
   EXPECT_EQ(storedName(), "Lib 2");
   for (const std::string& n : database) {
-    EXPECT_EQ(readText(h.librariesRoot / "Lib 3" / n), "made by iTunes " + n);
-    EXPECT_EQ(readText(h.iTunes / n), "Lib 2 " + n);
+    EXPECT_EQ(readText(h.librariesRoot / "Lib 3" / n),
+              databaseFileBytes(n, "made by iTunes " + n));
+    EXPECT_EQ(readText(h.iTunes / n), databaseFileBytes(n, "Lib 2 " + n));
   }
   // The first switch's set still holds the first library's iTunes files.
   EXPECT_EQ(
       readText(h.librariesRoot / ".replaced" / "2026-12-12 15.04.05" / "iTunes" / database[0]),
-      "iTunes " + database[0]);
+      libraryFileBytes("iTunes " + database[0]));
 }
 
 // Without the iTunes folder a switch would put the files where iTunes does not look: it is
@@ -508,16 +516,16 @@ TEST_F(MakeLibActiveTest, StartUpFinishesAnInterruptedSwitch) {
   EXPECT_EQ(g().ActiveLib, slotOf("Lib 2"));
   EXPECT_EQ(g().Reg->CurrentPath(), Locations::kSettingsKey);
   for (const std::string& n : plus(database, "Notes.txt")) {
-    EXPECT_EQ(readText(h.iTunes / n), "Lib 2 " + n);
-    EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / n), "iTunes " + n);
+    EXPECT_EQ(readText(h.iTunes / n), databaseFileBytes(n, "Lib 2 " + n));
+    EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / n), databaseFileBytes(n, "iTunes " + n));
   }
   for (const std::string& entry : folders())
     EXPECT_EQ(entry.find(fs::kTemporaryPrefix), std::string::npos) << entry;
   // Finished at the start, it keeps what it replaced like any switch, in the set of its time.
   const stdfs::path set = h.librariesRoot / ".replaced" / "2026-12-01 08.30.00";
   for (const std::string& n : plus(database, "Notes.txt")) {
-    EXPECT_EQ(readText(set / "iTunes" / n), "iTunes " + n);
-    EXPECT_EQ(readText(set / "Lib 1" / n), "Lib 1 " + n);
+    EXPECT_EQ(readText(set / "iTunes" / n), databaseFileBytes(n, "iTunes " + n));
+    EXPECT_EQ(readText(set / "Lib 1" / n), databaseFileBytes(n, "Lib 1 " + n));
   }
 }
 

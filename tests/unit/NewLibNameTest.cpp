@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseFiles.h"
 #include "LibraryNames.h"
 #include "Main.h"
 #include "MolvaneHome.h"
@@ -81,7 +82,7 @@ TEST(NameDialogMadeWhenFirstNeeded, AFolderBroughtInMakesItToo) {
     h.settings("Rock", false, false);
     const std::filesystem::path chooser = h.temp.path() / "Elsewhere" / "Old Library";
     std::filesystem::create_directories(chooser);
-    writeText(chooser / "iTunes Library.itl", "the chooser's library");
+    writeText(chooser / "iTunes Library.itl", libraryFileBytes("the chooser's library"));
     h.nameDialogAtStart = false;
     h.start();
     h.app().Run();

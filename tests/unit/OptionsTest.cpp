@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseFiles.h"
 #include "Fakes.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
@@ -116,8 +117,10 @@ public:
     stdfs::create_directories(music_ / "iTunes");
     stdfs::create_directories(music_ / "Molvane" / "Lib 1");
     for (const char* file : LibraryFiles) {
-      writeText(music_ / "iTunes" / file, std::string("iTunes: ") + file);
-      writeText(music_ / "Molvane" / "Lib 1" / file, std::string("Lib 1: ") + file);
+      writeText(music_ / "iTunes" / file,
+                databaseFileBytes(file, std::string("iTunes: ") + file));
+      writeText(music_ / "Molvane" / "Lib 1" / file,
+                databaseFileBytes(file, std::string("Lib 1: ") + file));
     }
     app_.Title = "Molvane";
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseFiles.h"
 #include "ITunesPrefsFixture.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
@@ -26,11 +27,11 @@ struct OtherLibraryQuestion : ::testing::Test {
   OtherLibraryQuestion() {
     stdfs::create_directories(prefs.parent_path());
     for (const std::string& f : database) {
-      writeText(h.iTunes / f, "iTunes " + f);
+      writeText(h.iTunes / f, databaseFileBytes(f, "iTunes " + f));
       h.library("Lib 1");
-      writeText(h.librariesRoot / "Lib 1" / f, "Lib 1 " + f);
+      writeText(h.librariesRoot / "Lib 1" / f, databaseFileBytes(f, "Lib 1 " + f));
       h.library("Lib 2");
-      writeText(h.librariesRoot / "Lib 2" / f, "Lib 2 " + f);
+      writeText(h.librariesRoot / "Lib 2" / f, databaseFileBytes(f, "Lib 2 " + f));
     }
     h.settings("Lib 1", true, false);
     h.iTunesPreferences = {{toProgramPath(prefs), ""}};
@@ -75,7 +76,8 @@ TEST_F(OtherLibraryQuestion, AnotherLibraryFolderIsAskedAboutAndNoChangesNothing
   click();
   EXPECT_EQ(h.reporter.questions.size(), 2u);
   EXPECT_TRUE(switched());
-  EXPECT_EQ(readText(h.iTunes / "iTunes Library.itl"), "Lib 2 iTunes Library.itl");
+  EXPECT_EQ(readText(h.iTunes / "iTunes Library.itl"),
+            libraryFileBytes("Lib 2 iTunes Library.itl"));
 }
 
 // A library that holds no iTunes library yet is asked about after the preferences: No to the

@@ -59,13 +59,14 @@ TEST_F(Startup, FirstRunSeedsEveryListedFileIntoTheActiveLibraryThenStoresFirstU
   dword("First Use", 0);
   home.iTunesFiles(with(kDatabase, {"Notes.txt", "noextension"}));
   home.library("Lib 1", {"iTunes Library.itl"});
-  writeText(home.librariesRoot / "Lib 1" / "iTunes Library.itl", "older copy");
+  writeText(home.librariesRoot / "Lib 1" / "iTunes Library.itl", libraryFileBytes("older copy"));
   home.start();
   EXPECT_EQ(MolvaneHome::namesIn(home.librariesRoot / "Lib 1"),
             (std::vector<std::string>{"Notes.txt", "iTunes Library Extras.itdb",
                                       "iTunes Library Genius.itdb", "iTunes Library.itl",
                                       "iTunes Music Library.xml"}));
-  EXPECT_EQ(readText(home.librariesRoot / "Lib 1" / "iTunes Library.itl"), "iTunes Library.itl");
+  EXPECT_EQ(readText(home.librariesRoot / "Lib 1" / "iTunes Library.itl"),
+            libraryFileBytes("iTunes Library.itl"));
   EXPECT_EQ(g().Reg->ReadInteger("First Use"), 1);
   EXPECT_TRUE(home.reporter.messages.empty());
 }
@@ -229,7 +230,8 @@ TEST_F(Startup, TheSystemsMusicFolderServesWhenOnlyItHoldsITunes) {
   std::filesystem::remove_all(home.librariesRoot);
   home.systemMusic = home.home / "Music";
   std::filesystem::create_directories(home.systemMusic / "iTunes");
-  for (const std::string& f : kDatabase) writeText(home.systemMusic / "iTunes" / f, f);
+  for (const std::string& f : kDatabase)
+    writeText(home.systemMusic / "iTunes" / f, databaseFileBytes(f, f));
   home.start();
   EXPECT_EQ(g().MusicFolder, toProgramPath(home.systemMusic));
   EXPECT_TRUE(home.reporter.informations.empty());
@@ -331,7 +333,7 @@ TEST_F(Startup, LibraryScanFilter) {
 TEST_F(Startup, SlotsAndTheFileListFollowTheOrderOfAWindowsFolder) {
   for (const char* name : {"rock", "_Live", "Jazz", "classic", "Party"}) home.library(name);
   for (const char* name : {"z.txt", "_b.txt", "B.m3u", "a.jpg", "iTunes Library.itl"})
-    writeText(home.librariesRoot / "Party" / name, name);
+    writeText(home.librariesRoot / "Party" / name, databaseFileBytes(name, name));
   home.settings("Party", true, false);
   home.start();
   EXPECT_EQ(slots(), (std::vector<std::string>{"classic", "Jazz", "Party", "rock", "_Live"}));

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
+#include "DatabaseFiles.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
 #include "Main.h"
 #include "MolvaneHome.h"
 #include "NewLibName.h"
-#include "CaseNames.h"
 #include "RecordingProgressDisplay.h"
 #include "SlowFileSystem.h"
 
@@ -30,12 +31,14 @@ struct SwitchProgressTest : ::testing::Test {
   std::vector<std::string> database{LibraryFiles.begin(), LibraryFiles.end()};
 
   void arrange(bool overwriteLibrary) {
-    for (const std::string& f : database) writeText(h.iTunes / f, "iTunes's own copy of " + f);
+    for (const std::string& f : database)
+      writeText(h.iTunes / f, databaseFileBytes(f, "iTunes's own copy of " + f));
     h.library("Rock");
     h.library("Jazz");
     for (const std::string& f : database) {
-      writeText(h.librariesRoot / "Rock" / f, "Rock " + f);
-      writeText(h.librariesRoot / "Jazz" / f, "Jazz, a longer text for " + f);
+      writeText(h.librariesRoot / "Rock" / f, databaseFileBytes(f, "Rock " + f));
+      writeText(h.librariesRoot / "Jazz" / f,
+                databaseFileBytes(f, "Jazz, a longer text for " + f));
     }
     writeText(h.librariesRoot / "Rock" / "cover.jpg", "Rock cover");
     writeText(h.librariesRoot / "Jazz" / "cover.jpg", "Jazz's cover, in many bytes");

@@ -33,15 +33,17 @@ struct Undo {
     h.settings("Lib 1", saveBack, false);
     h.start();
     switchTo("Lib 2", {"Notes.txt", "Other.txt"});
-    writeText(h.iTunes / kDatabase[0], "changed by iTunes");
+    writeText(h.iTunes / kDatabase[0], databaseFileBytes(kDatabase[0], "changed by iTunes"));
     h.reporter.answer = true;
   }
 
   void put(const stdfs::path& folder, const std::string& origin,
            const std::vector<std::string>& more) {
     stdfs::create_directories(folder);
-    for (const std::string& n : kDatabase) writeText(folder / n, origin + " " + n);
-    for (const std::string& n : more) writeText(folder / n, origin + " " + n);
+    for (const std::string& n : kDatabase)
+      writeText(folder / n, databaseFileBytes(n, origin + " " + n));
+    for (const std::string& n : more)
+      writeText(folder / n, databaseFileBytes(n, origin + " " + n));
   }
   void switchTo(const std::string& library, const std::vector<std::string>& tick) {
     TForm1& f = h.form1();
@@ -104,21 +106,23 @@ TEST_P(SwitchUndoTest, PutsBackWhatTheSwitchReplacedAndCanItselfBeUndone) {
   // The iTunes folder and "Lib 1" as they were before the switch; what the switch added to the
   // iTunes folder has gone into the new set.
   for (const std::string& n : kDatabase) {
-    EXPECT_EQ(readText(h.iTunes / n), "iTunes " + n);
-    EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / n), "Lib 1 " + n);
+    EXPECT_EQ(readText(h.iTunes / n), databaseFileBytes(n, "iTunes " + n));
+    EXPECT_EQ(readText(h.librariesRoot / "Lib 1" / n), databaseFileBytes(n, "Lib 1 " + n));
   }
   EXPECT_EQ(readText(h.iTunes / "Notes.txt"), "iTunes Notes.txt");
   EXPECT_FALSE(stdfs::exists(h.iTunes / "Other.txt"));
   // iTunes' changes since the switch are saved into "Lib 2" first, or kept in the new set.
   EXPECT_EQ(readText(h.librariesRoot / "Lib 2" / kDatabase[0]),
-            u.saveBack ? "changed by iTunes" : "Lib 2 " + kDatabase[0]);
+            databaseFileBytes(kDatabase[0],
+                                u.saveBack ? "changed by iTunes" : "Lib 2 " + kDatabase[0]));
   EXPECT_EQ(h.storedText("Library Name"), "Lib 1");
   EXPECT_EQ(h.form1().globals().ActiveLib, h.slotOf("Lib 1"));
   EXPECT_EQ(h.form1().Image1->Top(), 48 + 24 * h.slotOf("Lib 1"));
   const std::vector<std::string> sets = u.sets();
   ASSERT_EQ(sets.size(), 2u);
   const stdfs::path newSet = h.librariesRoot / ".replaced" / "2026-12-12 15.04.05 (2)";
-  EXPECT_EQ(readText(newSet / "iTunes" / kDatabase[0]), "changed by iTunes");
+  EXPECT_EQ(readText(newSet / "iTunes" / kDatabase[0]),
+            databaseFileBytes(kDatabase[0], "changed by iTunes"));
   EXPECT_EQ(readText(newSet / "iTunes" / "Other.txt"), "Lib 2 Other.txt");
   ReplacedFiles::Record record;
   ASSERT_TRUE(ReplacedFiles(h.files, toProgramPath(h.music)).readRecord(sets[1], record));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DatabaseFiles.h"
 #include "Main.h"
 #include "MolvaneHome.h"
 
@@ -14,9 +15,9 @@ struct UnknownActiveLibrary : ::testing::Test {
     home.settings("Gone", true, false);
     home.library("A", {"iTunes Library.itl"});
     home.library("B", {"iTunes Library.itl"});
-    writeText(home.librariesRoot / "A" / "iTunes Library.itl", "A's library");
-    writeText(home.librariesRoot / "B" / "iTunes Library.itl", "B's library");
-    writeText(home.iTunes / "iTunes Library.itl", "Gone's library");
+    writeText(home.librariesRoot / "A" / "iTunes Library.itl", libraryFileBytes("A's library"));
+    writeText(home.librariesRoot / "B" / "iTunes Library.itl", libraryFileBytes("B's library"));
+    writeText(home.iTunes / "iTunes Library.itl", libraryFileBytes("Gone's library"));
     home.start();
   }
   TForm1& f() { return home.form1(); }
@@ -35,9 +36,9 @@ TEST_F(UnknownActiveLibrary, SavingBackIsRefusedAndNothingChanges) {
   f().Button2->userClick();
   ASSERT_EQ(home.reporter.messages.size(), 1u);
   EXPECT_NE(home.reporter.messages[0].find("Nothing was changed"), std::string::npos);
-  EXPECT_EQ(stored("A"), "A's library");
-  EXPECT_EQ(stored("B"), "B's library");
-  EXPECT_EQ(readText(home.iTunes / "iTunes Library.itl"), "Gone's library");
+  EXPECT_EQ(stored("A"), libraryFileBytes("A's library"));
+  EXPECT_EQ(stored("B"), libraryFileBytes("B's library"));
+  EXPECT_EQ(readText(home.iTunes / "iTunes Library.itl"), libraryFileBytes("Gone's library"));
   EXPECT_EQ(f().globals().ActiveLib, before);
   EXPECT_EQ(f().globals().Reg->ReadString("Library Name"), "Gone");
 }
@@ -50,14 +51,14 @@ TEST_F(UnknownActiveLibrary, WithoutSavingBackTheSwitchGoesAheadAndLaterSwitches
   f().LibGroup->userSelect(target);
   f().Button2->userClick();
   EXPECT_TRUE(home.reporter.messages.empty());
-  EXPECT_EQ(readText(home.iTunes / "iTunes Library.itl"), name + "'s library");
+  EXPECT_EQ(readText(home.iTunes / "iTunes Library.itl"), libraryFileBytes(name + "'s library"));
   EXPECT_EQ(f().globals().ActiveLib, target);
 
   // Now the iTunes folder is known to hold that library: saving back is allowed again.
-  writeText(home.iTunes / "iTunes Library.itl", name + " played");
+  writeText(home.iTunes / "iTunes Library.itl", libraryFileBytes(name + " played"));
   f().CheckBox1->userClick();
   f().LibGroup->userSelect(1 - target);
   f().Button2->userClick();
   EXPECT_TRUE(home.reporter.messages.empty());
-  EXPECT_EQ(stored(name.c_str()), name + " played");
+  EXPECT_EQ(stored(name.c_str()), libraryFileBytes(name + " played"));
 }

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "DatabaseFiles.h"
 #include "Locations.h"
 #include "Main.h"
 #include "WineHome.h"
@@ -37,7 +38,7 @@ TEST_F(WineHome, FirstRunSeedsTheActiveLibraryAndStoresFirstUse) {
 
   EXPECT_EQ(names(library("Lib 1")), names(iTunes()));
   for (const std::string& n : names(iTunes()))
-    EXPECT_EQ(readText(library("Lib 1") / n), "iTunes:" + n);
+    EXPECT_EQ(readText(library("Lib 1") / n), databaseFileBytes(n, "iTunes:" + n));
   EXPECT_EQ(stored("First Use", REG_DWORD), bytesOf(std::string("\1\0\0\0", 4)));
   EXPECT_EQ(slots(), (std::vector<std::string>{"Lib 1", "Lib 2", "<empty>", "<empty>", "<empty>"}));
   EXPECT_EQ(form1->LibGroup->ItemIndex(), 0);

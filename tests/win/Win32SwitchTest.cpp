@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "CaseNames.h"
+#include "DatabaseFiles.h"
 #include "LibrarySwitch.h"
 #include "Main.h"
 #include "TempDir.h"
@@ -51,9 +52,10 @@ TEST_F(WineSwitch, StoresTheNameAndMovesTheFiles) {
   EXPECT_TRUE(reporter.messages.empty()) << reporter.messages.front();
   EXPECT_EQ(stored("Library Name", REG_SZ), bytesOf(std::string("Lib 2\0", 6)));
   for (const std::string& n : kDatabase) {
-    EXPECT_EQ(readText(iTunes() / n), "Lib 2:" + n);
-    EXPECT_EQ(readText(library("Lib 1") / n), "iTunes:" + n) << "saved back";
-    EXPECT_EQ(readText(library("Lib 2") / n), "Lib 2:" + n);
+    EXPECT_EQ(readText(iTunes() / n), databaseFileBytes(n, "Lib 2:" + n));
+    EXPECT_EQ(readText(library("Lib 1") / n), databaseFileBytes(n, "iTunes:" + n))
+        << "saved back";
+    EXPECT_EQ(readText(library("Lib 2") / n), databaseFileBytes(n, "Lib 2:" + n));
   }
   EXPECT_EQ(readText(iTunes() / "Artwork.db"), "iTunes:Artwork.db") << "not ticked";
   EXPECT_EQ(form1->globals().ActiveLib, 1);
@@ -64,8 +66,8 @@ TEST_F(WineSwitch, StoresTheNameAndMovesTheFiles) {
   const stdfs::path sets = library(".replaced");
   const stdfs::path set = sets / "2026-12-12 15.04.05";
   for (const std::string& n : kDatabase) {
-    EXPECT_EQ(readText(set / "iTunes" / n), "iTunes:" + n);
-    EXPECT_EQ(readText(set / "Lib 1" / n), "Lib 1:" + n);
+    EXPECT_EQ(readText(set / "iTunes" / n), databaseFileBytes(n, "iTunes:" + n));
+    EXPECT_EQ(readText(set / "Lib 1" / n), databaseFileBytes(n, "Lib 1:" + n));
   }
   const DWORD attributes = GetFileAttributesA(sets.string().c_str());
   ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
@@ -118,7 +120,8 @@ TEST_P(WineSwitchHeldFile, FailsWithNothingChanged) {
   form1->Button2->userClick();
   EXPECT_TRUE(reporter.messages.empty()) << reporter.messages.front();
   EXPECT_EQ(stored("Library Name", REG_SZ), bytesOf(std::string("Lib 2\0", 6)));
-  EXPECT_EQ(readText(iTunes() / "iTunes Library.itl"), "Lib 2:iTunes Library.itl");
+  EXPECT_EQ(readText(iTunes() / "iTunes Library.itl"),
+            libraryFileBytes("Lib 2:iTunes Library.itl"));
   EXPECT_TRUE(leftovers(snapshot()).empty());
 }
 

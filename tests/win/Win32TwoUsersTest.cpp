@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ActiveLibraryRecord.h"
+#include "DatabaseFiles.h"
 #include "Main.h"
 #include "TempDir.h"
 #include "WineHome.h"
@@ -115,13 +116,17 @@ TEST_F(WineTwoUsers, EachKeepsTheirOwnActiveLibrary) {
   EXPECT_TRUE(form1->globals().ActiveLibKnown);
   const auto firstsFiles = filesOf("first");
   makeActive("Lib 2");
-  EXPECT_EQ(database("second", "Molvane\\Lib 1"), "second Lib 1 played:iTunes Library.itl");
-  EXPECT_EQ(database("second", "Molvane\\Lib 2"), "second Lib 2:iTunes Library.itl");
-  EXPECT_EQ(database("second", "iTunes"), "second Lib 2:iTunes Library.itl");
+  EXPECT_EQ(database("second", "Molvane\\Lib 1"),
+            libraryFileBytes("second Lib 1 played:iTunes Library.itl"));
+  EXPECT_EQ(database("second", "Molvane\\Lib 2"),
+            libraryFileBytes("second Lib 2:iTunes Library.itl"));
+  EXPECT_EQ(database("second", "iTunes"), libraryFileBytes("second Lib 2:iTunes Library.itl"));
   EXPECT_EQ(filesOf("first"), firstsFiles);
-  EXPECT_EQ(database("first", "Molvane\\Lib 1"), "first Lib 1:iTunes Library.itl");
-  EXPECT_EQ(database("first", "Molvane\\Lib 2"), "first Lib 2:iTunes Library.itl");
-  EXPECT_EQ(database("first", "iTunes"), "first Lib 2:iTunes Library.itl");
+  EXPECT_EQ(database("first", "Molvane\\Lib 1"),
+            libraryFileBytes("first Lib 1:iTunes Library.itl"));
+  EXPECT_EQ(database("first", "Molvane\\Lib 2"),
+            libraryFileBytes("first Lib 2:iTunes Library.itl"));
+  EXPECT_EQ(database("first", "iTunes"), libraryFileBytes("first Lib 2:iTunes Library.itl"));
 
   // Each user's record is a hidden file in their libraries root.
   for (const std::string user : {"first", "second"}) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "DatabaseFiles.h"
 #include "Main.h"
 #include "NewLibName.h"
 #include "TempDir.h"
@@ -48,7 +49,7 @@ stdfs::path WineHome::library(const std::string& name) const {
 void WineHome::fill(const stdfs::path& folder, const std::vector<std::string>& names,
                     const std::string& tag) {
   stdfs::create_directories(folder);
-  for (const std::string& n : names) writeText(folder / n, tag + ":" + n);
+  for (const std::string& n : names) writeText(folder / n, databaseFileBytes(n, tag + ":" + n));
 }
 
 std::vector<std::string> WineHome::names(const stdfs::path& folder) {

@@ -37,11 +37,17 @@ std::string firstLine(const std::string& file) {
   HANDLE in = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (in == INVALID_HANDLE_VALUE) return "(none)";
-  char buffer[256] = {};
+  char buffer[1024] = {};
   DWORD got = 0;
   ReadFile(in, buffer, sizeof buffer - 1, &got, nullptr);
   CloseHandle(in);
   std::string text(buffer, got);
+  // A library file's text follows its header, whose length its bytes 4 to 7 give.
+  if (text.size() >= 8 && text.compare(0, 4, "hdfm") == 0) {
+    std::size_t header = 0;
+    for (int i = 4; i < 8; ++i) header = header << 8 | static_cast<unsigned char>(text[i]);
+    text = header < text.size() ? text.substr(header) : std::string();
+  }
   return text.substr(0, text.find_first_of("\r\n"));
 }
 

@@ -177,7 +177,8 @@ contents_are() { # folder text-prefix names...
   local folder="$1" prefix="$2" f
   shift 2
   for f in "$@"; do
-    [ "$(cat "$folder/$f" 2>/dev/null)" = "$prefix: $f" ] || { echo "    $folder/$f: $(cat "$folder/$f" 2>&1)"; return 1; }
+    cmp -s "$folder/$f" <(database_content "$f" "$prefix: $f") ||
+      { echo "    $folder/$f: $(cat -v "$folder/$f" 2>&1)"; return 1; }
   done
 }
 # Files named for the four database files, each holding "<text-prefix>: <name>".
@@ -185,7 +186,7 @@ put_database() { # folder text-prefix [further names...]
   local folder="$1" prefix="$2" f
   shift 2
   mkdir -p "$folder"
-  for f in "${DATABASE[@]}" "$@"; do echo "$prefix: $f" >"$folder/$f"; done
+  for f in "${DATABASE[@]}" "$@"; do database_file "$folder/$f" "$prefix: $f"; done
 }
 same_bytes() { # folder folder names...
   local a="$1" b="$2" f
