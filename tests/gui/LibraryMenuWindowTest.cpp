@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "DatabaseFiles.h"
 #include "QtProgram.h"
 #include "TempDir.h"
 
@@ -145,7 +146,7 @@ TEST_F(LibraryMenuWindow, TheMenuKeyOpensTheMenuOnceAndF2AndDeleteWork) {
 TEST_F(LibraryMenuWindow, TheFolderPickerIsDrivenByTheKeyboard) {
   const std::filesystem::path chooser = program.temp.path() / "Chooser" / "Old Library";
   std::filesystem::create_directories(chooser);
-  writeText(chooser / "iTunes Library.itl", "the chooser's library");
+  writeText(chooser / "iTunes Library.itl", libraryFileBytes("the chooser's library"));
   QString title, opened;
   bool modal = false;
   whenUp([&] {
@@ -185,7 +186,7 @@ TEST_F(LibraryMenuWindow, TheFolderPickerIsDrivenByTheKeyboard) {
 TEST_F(LibraryMenuWindow, AFolderDroppedOntoTheWindowIsBroughtIn) {
   const std::filesystem::path chooser = program.temp.path() / "Dropped Library";
   std::filesystem::create_directories(chooser);
-  writeText(chooser / "iTunes Library.itl", "the chooser's library");
+  writeText(chooser / "iTunes Library.itl", libraryFileBytes("the chooser's library"));
   QWidget* window = program.window();
   EXPECT_TRUE(window->acceptDrops());
   QMimeData data;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseFiles.h"
 #include "LibraryFiles.h"
 #include "Locations.h"
 #include "QtProgram.h"
@@ -92,8 +93,11 @@ struct ProgressDialog : ::testing::Test {
     for (const std::string& f : database) writeText(p.iTunes / f, "iTunes " + f);
     p.library("Rock", database);
     p.library("Jazz", {});
+    // The library file is a whole one, its header counted in its 6 KiB.
+    const std::size_t header = libraryFileBytes("").size();
     for (const std::string& f : database)
-      writeText(p.librariesRoot / "Jazz" / f, std::string(6 * 1024, 'j'));
+      writeText(p.librariesRoot / "Jazz" / f,
+                databaseFileBytes(f, std::string(6 * 1024 - (f == database[0] ? header : 0), 'j')));
     p.setActive("Rock");
     p.registry.setDword(reg::kLocalMachine, Locations::kSettingsKey, "Overwrite Library", 0);
     p.filesLayer = slow.get();
@@ -122,8 +126,8 @@ struct ProgressDialog : ::testing::Test {
 
 }  // namespace
 
-// 24 updates, 40 ms apart: the dialog shows after half a second, modal, with the file being
-// copied and rising figures up to the whole. The copy lasts about a second, so that several
+// A first report at 0 bytes, before any copy, then 24 updates, 40 ms apart: the dialog shows
+// after half a second, modal, with the file being copied and rising figures up to the whole. The copy lasts about a second, so that several
 // figures follow the showing however the machine's load moves that moment.
 TEST_F(ProgressDialog, ShowsAfterHalfASecondWithRisingFigures) {
   start(40ms);
@@ -133,8 +137,9 @@ TEST_F(ProgressDialog, ShowsAfterHalfASecondWithRisingFigures) {
   EXPECT_EQ(libraryName(), "Jazz");
   EXPECT_EQ(progress.titles, std::vector<QString>{"Making library active"});
   EXPECT_EQ(progress.ends, 1);
-  ASSERT_EQ(progress.seen.size(), 24u);
+  ASSERT_EQ(progress.seen.size(), 25u);
   EXPECT_FALSE(progress.seen.front().visible);
+  EXPECT_EQ(progress.seen.front().value, 0);
   const std::vector<WatchedProgress::Seen> shown = progress.visible();
   ASSERT_GE(shown.size(), 2u);
   EXPECT_TRUE(progress.wasModal);

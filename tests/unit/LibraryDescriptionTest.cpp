@@ -1,9 +1,8 @@
 // Each library's slot tells what its library file says: the iTunes that saved it, its size and
 // when, or that it is empty or damaged; the text follows changes made by the commands.
 #include <gtest/gtest.h>
-#include <sys/time.h>
-#include <time.h>
-
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -18,11 +17,18 @@ namespace {
 
 // The file's last change set to a moment, and that moment as the headless backend writes it in
 // local time.
-std::string changedAt(const stdfs::path& file, time_t moment) {
-  const timeval times[2] = {{moment, 0}, {moment, 0}};
-  EXPECT_EQ(::utimes(file.c_str(), times), 0);
-  tm local{};
+std::string changedAt(const stdfs::path& file, std::time_t moment) {
+  std::error_code error;
+  stdfs::last_write_time(
+      file, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(moment)),
+      error);
+  EXPECT_FALSE(error) << error.message();
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &moment);
+#else
   localtime_r(&moment, &local);
+#endif
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
